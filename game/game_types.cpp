@@ -1,0 +1,1 @@
+// Registers every behaviour of the game with the engine's registry.
