@@ -328,8 +328,8 @@ void ProgressStore::load() {
     }
     if (backup.kind == K::Corrupt || backup.kind == K::Newer) {
         auto aside = set_aside(prev, kind_tag(backup.kind));
-        story += fmt::format("{}last good copy {} is unreadable too ({}){}",
-                             story.empty() ? "" : "; ", prev.string(), backup.reason,
+        story += fmt::format("{}last good copy {} is unreadable ({}){}", story.empty() ? "" : "; ",
+                             prev.string(), backup.reason,
                              aside ? ", moved aside to " + aside->filename().string() : "");
     } else if (backup.kind == K::Unreadable) {
         story += fmt::format("{}cannot read last good copy {} ({})", story.empty() ? "" : "; ",
@@ -416,8 +416,10 @@ bool ProgressStore::save() {
 
     int err = write_synced(tmp, serialise(entries_));
     if (err) return failed("writing temp file", err);
-    if (file_good_ && fs::is_regular_file(file_, ec) && !keep_backup(file_))
+    if (file_good_ && fs::is_regular_file(file_, ec) && !keep_backup(file_) && !backup_warned_) {
         log::warn("could not keep a backup copy of {}", file_.string());
+        backup_warned_ = true;
+    }
     if (::rename(tmp.c_str(), file_.c_str()) != 0) return failed("replacing file", errno);
     sync_dir(dir);
 
@@ -430,7 +432,8 @@ bool ProgressStore::save() {
 
 void ProgressStore::tick(double now_sec) {
     if (!dirty_) return;
-    if (!dirty_since_) dirty_since_ = now_sec;
+    // A clock that went back (a new time base) starts the wait again rather than stalling it.
+    if (!dirty_since_ || now_sec < *dirty_since_) dirty_since_ = now_sec;
     if (now_sec - *dirty_since_ >= kFlushDelaySec) save();
 }
 

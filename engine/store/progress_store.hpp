@@ -81,6 +81,7 @@ class ProgressStore {
     bool file_good_ = false;
     // A failed write is logged once, until a write succeeds again.
     bool write_error_logged_ = false;
+    bool backup_warned_ = false;
 };
 
 }  // namespace zl
