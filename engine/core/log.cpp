@@ -22,10 +22,14 @@ State& state() {
 
 const char* label(Level level) {
     switch (level) {
-        case Level::Debug: return "debug";
-        case Level::Info: return "info";
-        case Level::Warn: return "warning";
-        case Level::Error: return "error";
+        case Level::Debug:
+            return "debug";
+        case Level::Info:
+            return "info";
+        case Level::Warn:
+            return "warning";
+        case Level::Error:
+            return "error";
     }
     return "?";
 }
@@ -61,7 +65,9 @@ void write(Level level, std::string_view message) {
     }
 }
 
-int count(Level level) { return state().counts[static_cast<int>(level)]; }
+int count(Level level) {
+    return state().counts[static_cast<int>(level)];
+}
 
 void reset_counts() {
     state().counts = {};
@@ -69,9 +75,13 @@ void reset_counts() {
     state().warned.clear();
 }
 
-std::string last(Level level) { return state().last[static_cast<int>(level)]; }
+std::string last(Level level) {
+    return state().last[static_cast<int>(level)];
+}
 
-void set_quiet(bool quiet) { state().quiet = quiet; }
+void set_quiet(bool quiet) {
+    state().quiet = quiet;
+}
 
 void content_warning(std::string_view what, std::string_view name) {
 #ifdef ZULAN_CONTENT_WARNINGS

@@ -1,7 +1,7 @@
 #pragma once
 // One line per message, to standard error and to the log file in the data folder.
-#include <filesystem>
 #include <fmt/format.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
 

@@ -19,9 +19,21 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vec2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 
     float length() const { return std::sqrt(x * x + y * y); }
@@ -37,7 +49,9 @@ struct Vec2 {
     }
 };
 
-inline float distance(Vec2 a, Vec2 b) { return (a - b).length(); }
+inline float distance(Vec2 a, Vec2 b) {
+    return (a - b).length();
+}
 
 // Colour with components 0..1.
 struct Color {
@@ -48,7 +62,9 @@ struct Color {
 // Axis-aligned rectangle: min corner and size.
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
-    constexpr bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    constexpr bool contains(Vec2 p) const {
+        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
     constexpr bool operator==(const Rect&) const = default;
 };
 
@@ -57,6 +73,8 @@ constexpr T clamp01(T v) {
     return v < T(0) ? T(0) : (v > T(1) ? T(1) : v);
 }
 
-constexpr float lerp(float a, float b, float t) { return a + (b - a) * t; }
+constexpr float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 }  // namespace zl

@@ -272,6 +272,7 @@ const char* kind_tag(ReadResult::Kind k) {
 }  // namespace
 
 ProgressStore::ProgressStore(std::filesystem::path file) : file_(std::move(file)) {
+    if (file_.empty()) return;  // a store kept in memory only (tools, tests)
     try {
         load();
     } catch (const std::exception& e) {
@@ -398,6 +399,11 @@ void ProgressStore::remove(std::string_view key) {
 }
 
 bool ProgressStore::save() {
+    if (file_.empty()) {
+        dirty_ = false;
+        dirty_since_.reset();
+        return true;
+    }
     const fs::path tmp = with_suffix(file_, ".tmp");
     const fs::path dir = file_.parent_path();
     std::error_code ec;

@@ -33,7 +33,8 @@ class ProgressStore {
     // Seconds from the first unsaved change to the automatic flush in tick().
     static constexpr double kFlushDelaySec = 1.0;
 
-    // Loads the file, or starts empty when it is missing or unreadable (see above).
+    // Loads the file, or starts empty when it is missing or unreadable (see above). An empty
+    // path keeps the store in memory only.
     explicit ProgressStore(std::filesystem::path file);
     // Flushes unsaved changes.
     ~ProgressStore();

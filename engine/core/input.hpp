@@ -1,0 +1,50 @@
+#pragma once
+// The input of one frame, filled by the platform layer (SDL events) or by a test harness.
+// Behaviours read it; the UI takes a touch first and marks it, so a press on a button is not a
+// swipe.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+
+namespace zl {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int64_t id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vec2 position;         // screen pixels, origin bottom-left, y up
+    Vec2 delta;            // movement since the last frame, pixels
+    bool over_ui = false;  // began on a UI element that takes touches
+};
+
+struct Input {
+    // Touches of this frame; on desktop the mouse acts as the first touch.
+    std::vector<Touch> touches;
+    // World-facing touches: the ones that did not begin on a UI element.
+    std::vector<Touch> world_touches() const;
+    int touch_count() const { return int(touches.size()); }
+
+    bool pointer_down = false;  // the primary pointer went down this frame
+    bool pointer_held = false;  // the primary pointer is down
+    bool pointer_up = false;
+    Vec2 pointer_position;
+    bool pointer_over_ui = false;
+
+    bool back_pressed = false;  // the device back key (Escape on desktop), this frame
+    float scroll = 0;           // scroll-wheel axis this frame
+
+    // Keys by SDL key name ("Up", "1", "B"...).
+    std::set<std::string> keys_held, keys_down, keys_up;
+    bool key(const std::string& k) const { return keys_held.count(k) > 0; }
+    bool key_down(const std::string& k) const { return keys_down.count(k) > 0; }
+    bool key_up(const std::string& k) const { return keys_up.count(k) > 0; }
+
+    // Clears the per-frame edges; held state stays.
+    void begin_frame();
+};
+
+}  // namespace zl

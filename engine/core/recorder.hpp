@@ -1,0 +1,37 @@
+#pragma once
+// What the null audio and render backends were asked to do, so tests can check it: which sounds
+// played, which texts were set.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zl {
+
+struct Recorder {
+    struct Sound {
+        uint64_t frame;
+        std::string object;  // the audio source's object name
+        std::string clip;
+        float volume;
+        bool loop;
+    };
+    struct Text {
+        uint64_t frame;
+        std::string object;
+        std::string text;
+    };
+    std::vector<Sound> sounds;
+    std::vector<Text> texts;
+
+    void clear() {
+        sounds.clear();
+        texts.clear();
+    }
+    bool played(const std::string& clip) const {
+        for (auto& s : sounds)
+            if (s.clip == clip) return true;
+        return false;
+    }
+};
+
+}  // namespace zl

@@ -1,0 +1,97 @@
+#pragma once
+// The game's content on disk, under content/:
+//   project.json        tags, physics layers and their collision matrix, sorting layers, clock
+//   build_list.json     the scenes in build order: index = position
+//   scenes/<name>.json  one scene: {"format": 1, "objects": [object...]}
+//   templates/**/<name>.json  one template: {"format": 1, "object": object}
+// The object format is described in docs/CONTENT.md.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.hpp"
+
+namespace zl {
+
+using json = nlohmann::json;
+
+constexpr int kContentFormat = 1;
+
+struct TemplateData {
+    std::string name;
+    std::string file;  // for messages
+    json object;
+};
+
+struct SceneInfo {
+    int index = -1;
+    std::string name;
+    std::filesystem::path file;
+    bool exists = false;  // planned scenes are listed before their file is made
+};
+
+struct ProjectSettings {
+    std::vector<std::string> tags{"Untagged"};
+    std::vector<std::string> physics_layers{"Default"};
+    // collides[a][b]; every pair collides unless listed as off.
+    std::vector<std::vector<bool>> collides{{true}};
+    std::vector<std::string> sorting_layers{"Default"};
+    Vec2 gravity{0, -9.81f};
+    float fixed_step = 0.02f;
+    int max_steps_per_frame = 8;
+    int target_frame_rate = 60;
+    Vec2 reference_resolution{1280, 720};
+
+    int layer_index(std::string_view name) const;  // -1 if unknown
+    int sorting_layer_index(std::string_view name) const;
+    bool has_tag(std::string_view tag) const;
+};
+
+class ContentLibrary {
+  public:
+    static const ContentLibrary& empty();
+
+    // Reads project settings, the build list and every template. Errors are collected with the
+    // file and JSON path; what could be read is kept.
+    bool load(const std::filesystem::path& root, std::vector<std::string>& errors);
+
+    const std::filesystem::path& root() const { return root_; }
+    const ProjectSettings& settings() const { return settings_; }
+    ProjectSettings& settings() { return settings_; }
+
+    const TemplateData* find_template(std::string_view name) const;
+    const std::map<std::string, TemplateData, std::less<>>& templates() const { return templates_; }
+    void add_template(std::string name, json object, std::string file = "(memory)");
+
+    const std::vector<SceneInfo>& build_list() const { return scenes_; }
+    const SceneInfo* scene_by_index(int index) const;
+    const SceneInfo* scene_by_name(std::string_view name) const;
+    // A scene kept in memory (tests); it joins the build list at the end.
+    void add_scene(std::string name, json scene);
+    // The scene's data, or nullopt with the error collected.
+    std::optional<json> read_scene(const SceneInfo& s, std::vector<std::string>& errors) const;
+
+    // Runtime template errors are logged once per template.
+    bool first_report(const std::string& name) const { return reported_.insert(name).second; }
+
+  private:
+    void read_settings(const json& j, const std::string& file, std::vector<std::string>& errors);
+    std::filesystem::path root_;
+    ProjectSettings settings_;
+    std::map<std::string, TemplateData, std::less<>> templates_;
+    std::vector<SceneInfo> scenes_;
+    std::map<std::string, json, std::less<>> memory_scenes_;
+    mutable std::set<std::string> reported_;
+};
+
+// Reads a JSON file; nullopt with "file: message" collected on any failure.
+std::optional<json> read_json_file(const std::filesystem::path& p,
+                                   std::vector<std::string>& errors);
+
+}  // namespace zl

@@ -1,0 +1,64 @@
+#pragma once
+// Loads real scenes and plays them frame by frame, headless: the same World the game runs, with
+// input injected the way the platform layer would fill it.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/world.hpp"
+#include "engine/scene/content.hpp"
+#include "engine/store/progress_store.hpp"
+
+namespace zl::testkit {
+
+class Harness {
+  public:
+    // content_root: the game's content/ by default; an empty path starts with no content at all
+    // (tests then add templates and scenes in memory). The store lives in memory unless a file is
+    // given.
+    explicit Harness(std::filesystem::path content_root = ZULAN_CONTENT_DIR, uint64_t seed = 1,
+                     std::filesystem::path store_file = {});
+    ~Harness();
+
+    World& world() { return *world_; }
+    ContentLibrary& content() { return *content_; }
+    ProgressStore& store() { return *store_; }
+    const std::vector<std::string>& content_errors() const { return content_errors_; }
+
+    bool load(std::string_view scene_name);
+    bool load(int build_index);
+
+    // Steps frames at a fixed frame time.
+    void step(int frames = 1, float dt_sec = 1.0f / 60.0f);
+    // Steps until pred() holds or max_frames pass; true if it held.
+    template <class F>
+    bool step_until(F pred, int max_frames, float dt_sec = 1.0f / 60.0f) {
+        for (int i = 0; i < max_frames; ++i) {
+            if (pred()) return true;
+            step(1, dt_sec);
+        }
+        return pred();
+    }
+
+    GameObject* find(std::string_view name) { return world_->find_including_inactive(name); }
+
+    // Input for the next frame.
+    void touch_begin(int64_t id, Vec2 screen_pos);
+    void touch_move(int64_t id, Vec2 screen_pos);
+    void touch_end(int64_t id);
+    void key_down(const std::string& key);
+    void key_up(const std::string& key);
+    void back_key();
+
+  private:
+    std::unique_ptr<ContentLibrary> content_;
+    std::unique_ptr<ProgressStore> store_;
+    std::unique_ptr<World> world_;
+    std::vector<std::string> content_errors_;
+};
+
+// Registers every engine component type (idempotent). Game types are registered by the game.
+void register_engine_types();
+
+}  // namespace zl::testkit
