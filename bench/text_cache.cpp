@@ -29,7 +29,8 @@ int main() {
         labels.push_back(fmt::format("سکه {} — مرحله {} از Zulan", i * 37, i % 12));
     }
     labels.push_back(
-        "این یک متن طولانی است که باید در چند خط شکسته شود و راست‌چین "
+        "این یک متن طولانی است که باید در چند خط شکسته شود و "
+        "راست‌چین "
         "باشد");
     TextStyle style;
     style.size_px = 28;
