@@ -391,6 +391,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         fd.userData.pointer = idx;
         s.fixture = b->CreateFixture(&fd);
         apply_mass_override(b);
+        wake_overlapping(s.fixture);
         return {idx, s.generation};
     }
 
@@ -414,6 +415,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         b->DestroyFixture(old);  // ends old contacts while the slot still names this shape
         s.fixture = fresh;
         apply_mass_override(b);
+        wake_overlapping(fresh);
     }
 
     // Closest hit among shapes that pass the query filter.
@@ -435,14 +437,52 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         }
     };
 
-    // After a shape changed size in place: new mass, and the broadphase told of the new bounds
-    // (re-setting the transform re-synchronises the body's proxies).
-    void shape_changed(b2Fixture* f) {
+    // Box2D only updates contacts of awake bodies, and a new or re-enabled shape on a static
+    // body would never be noticed by a sleeping body resting inside it: wake what it overlaps.
+    void wake_overlapping(b2Fixture* f) {
+        GatherFixtures gather;
+        const b2Shape* shape = f->GetShape();
+        for (int32 c = 0; c < shape->GetChildCount(); ++c) {
+            b2AABB box;
+            shape->ComputeAABB(&box, f->GetBody()->GetTransform(), c);
+            world.QueryAABB(&gather, box);
+        }
+        for (b2Fixture* o : gather.found) o->GetBody()->SetAwake(true);
+        f->GetBody()->SetAwake(true);
+    }
+    void wake_overlapping(b2Body* b) {
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) wake_overlapping(f);
+    }
+
+    // Wakes what the body leaves and what it arrives in, so resting bodies notice either way.
+    void teleport(b2Body* b, b2Vec2 pos, float angle_rad) {
+        wake_overlapping(b);
+        b->SetTransform(pos, angle_rad);
+        wake_overlapping(b);
+    }
+
+    // Box2D pairs touched proxies at the end of a step, after it updated contacts, so a
+    // refiltered shape would begin touching only one step late. Re-setting a body's transform
+    // makes the next step look for new pairs first ("contacts are updated on the next Step").
+    void find_pairs_first_next_step(b2Body* b) { b->SetTransform(b->GetPosition(), b->GetAngle()); }
+
+    void refilter(ShapeSlot& s) {
+        wake_overlapping(s.fixture);
+        s.fixture->SetFilterData(filter_for(s));
+        find_pairs_first_next_step(s.fixture->GetBody());
+    }
+
+    // Changes a shape's geometry in place, then gives the body its new mass and the broadphase
+    // the new bounds (re-setting the transform re-synchronises the body's proxies).
+    template <class F>
+    void reshape(b2Fixture* f, F&& change) {
+        wake_overlapping(f);
+        change();
         b2Body* b = f->GetBody();
         b->ResetMassData();
         apply_mass_override(b);
-        b->SetTransform(b->GetPosition(), b->GetAngle());
-        b->SetAwake(true);
+        find_pairs_first_next_step(b);
+        wake_overlapping(f);
     }
 };
 
@@ -495,6 +535,8 @@ void PhysicsWorld::set_layer_collides(int a, int b, bool collides) {
     impl_->layers.set_collides(a, b, collides);
     for (ShapeSlot& s : impl_->shapes.slots)
         if (s.fixture) s.fixture->SetFilterData(impl_->filter_for(s));
+    for (b2Body* b = impl_->world.GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
+    if (b2Body* any = impl_->world.GetBodyList()) impl_->find_pairs_first_next_step(any);
 }
 
 int PhysicsWorld::body_count() const {
@@ -565,8 +607,7 @@ void PhysicsWorld::set_position(BodyId id, Vec2 pos) {
         log::error("physics: set_position with non-finite value; ignored");
         return;
     }
-    b->SetTransform(to_b2(pos), b->GetAngle());
-    b->SetAwake(true);
+    impl_->teleport(b, to_b2(pos), b->GetAngle());
 }
 
 Vec2 PhysicsWorld::position(BodyId id) const {
@@ -581,8 +622,7 @@ void PhysicsWorld::set_angle(BodyId id, float deg) {
         log::error("physics: set_angle with non-finite value; ignored");
         return;
     }
-    b->SetTransform(b->GetPosition(), deg * kDegToRad);
-    b->SetAwake(true);
+    impl_->teleport(b, b->GetPosition(), deg * kDegToRad);
 }
 
 float PhysicsWorld::angle(BodyId id) const {
@@ -597,8 +637,7 @@ void PhysicsWorld::set_transform(BodyId id, Vec2 pos, float angle_deg) {
         log::error("physics: set_transform with non-finite value; ignored");
         return;
     }
-    b->SetTransform(to_b2(pos), angle_deg * kDegToRad);
-    b->SetAwake(true);
+    impl_->teleport(b, to_b2(pos), angle_deg * kDegToRad);
 }
 
 void PhysicsWorld::set_linear_velocity(BodyId id, Vec2 v) {
@@ -891,8 +930,7 @@ void PhysicsWorld::set_shape_enabled(ShapeId id, bool enabled) {
     s->enabled = enabled;
     // A zero filter makes Box2D drop the shape's contacts at the next step and pair nothing new;
     // restoring it re-touches the proxy so current overlaps are found again.
-    s->fixture->SetFilterData(impl_->filter_for(*s));
-    s->fixture->GetBody()->SetAwake(true);
+    impl_->refilter(*s);
 }
 
 bool PhysicsWorld::shape_enabled(ShapeId id) const {
@@ -920,7 +958,7 @@ void PhysicsWorld::set_layer(ShapeId id, int layer) {
         return;
     }
     s->layer = layer;
-    s->fixture->SetFilterData(impl_->filter_for(*s));
+    impl_->refilter(*s);
 }
 
 int PhysicsWorld::layer(ShapeId id) const {
@@ -935,9 +973,9 @@ void PhysicsWorld::set_box(ShapeId id, Vec2 size, Vec2 offset, float angle_deg) 
         log::error("physics: set_box on a shape that is not a box; ignored");
         return;
     }
-    *static_cast<b2PolygonShape*>(s->fixture->GetShape()) =
-        make_box(size, offset, angle_deg, "set_box");
-    impl_->shape_changed(s->fixture);
+    b2PolygonShape box = make_box(size, offset, angle_deg, "set_box");
+    auto* shape = static_cast<b2PolygonShape*>(s->fixture->GetShape());
+    impl_->reshape(s->fixture, [&] { *shape = box; });
 }
 
 void PhysicsWorld::resize_box(ShapeId id, Vec2 size) {
@@ -962,9 +1000,10 @@ void PhysicsWorld::set_circle(ShapeId id, float radius, Vec2 offset) {
     }
     b2CircleShape c = make_circle(radius, offset, "set_circle");
     auto* shape = static_cast<b2CircleShape*>(s->fixture->GetShape());
-    shape->m_radius = c.m_radius;
-    shape->m_p = c.m_p;
-    impl_->shape_changed(s->fixture);
+    impl_->reshape(s->fixture, [&] {
+        shape->m_radius = c.m_radius;
+        shape->m_p = c.m_p;
+    });
 }
 
 void PhysicsWorld::set_density(ShapeId id, float density) {
