@@ -14,6 +14,15 @@
 // Edge chains are one-sided: a shape collides with a chain only from the RIGHT of the direction
 // the points run in. Ground drawn left to right is therefore solid from below; list ground points
 // right to left (or wind a closed outline counter-clockwise) so its top is the solid side.
+// Ray casts and trigger overlaps see chains from both sides.
+//
+// Triggers (Box2D sensors) carry no contact manifold: their events have no point, and their
+// relative velocity is the difference of body velocities. Box2D itself pairs nothing unless one
+// body is dynamic; pairs of a trigger with a shape where neither body is dynamic (and not both are
+// static) are found by this layer after each step, so story objects moved by set_position still
+// meet. A body moved only by set_position has zero velocity, and so do its events.
+// Resting dynamic bodies fall asleep (Box2D's default); everything here that moves or changes a
+// shape wakes the bodies it touches.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -163,7 +172,8 @@ class PhysicsWorld {
     // Box of full size (metres) centred at offset (body-local), rotated by angle_deg.
     ShapeId add_box(BodyId body, Vec2 size, Vec2 offset, float angle_deg, const ShapeParams& p);
     ShapeId add_circle(BodyId body, float radius, Vec2 offset, const ShapeParams& p);
-    // Open chain through body-local points (at least 2, neighbours apart). One-sided: see top.
+    // Open chain through body-local points (at least 2; points closer than 6 mm to the previous
+    // one are dropped). Solid only on the right of the direction of travel: see top.
     // Chains have no mass and a chain never touches another chain.
     ShapeId add_edge_chain(BodyId body, std::span<const Vec2> points, const ShapeParams& p);
     void destroy_shape(ShapeId id);
@@ -203,7 +213,8 @@ class PhysicsWorld {
 
     // --- queries ---
     // Closest shape hit along the ray within max_distance, among shapes whose layer bit is in
-    // layer_mask. Disabled shapes are never hit; chains are hit only from their solid side.
+    // layer_mask. Disabled shapes are never hit, nor are shapes containing the origin; chains are
+    // hit from either side.
     std::optional<RayHit> raycast(Vec2 origin, Vec2 direction, float max_distance,
                                   uint32_t layer_mask = kAllLayers, bool hit_triggers = true) const;
     // Shapes containing the point (chains contain nothing), in id order.

@@ -320,3 +320,19 @@ TEST(PhysicsContacts, DestroyingWhileTouchingQueuesEndsThatKeepDeadIds) {
     EXPECT_TRUE(run(w, 5).empty());
     w.destroy_body(box);  // twice is harmless
 }
+
+TEST(PhysicsContacts, KinematicTriggerOverStaticChainGround) {
+    PhysicsWorld w({0, -10});
+    BodyId ground = w.create_body(BodyType::Static, {0, 0});
+    Vec2 pts[] = {{10, 0}, {2, 0.5f}, {-10, 0}};
+    ShapeId chain = w.add_edge_chain(ground, pts, solid());
+    BodyId zone = w.create_body(BodyType::Kinematic, {0, 5});
+    ShapeId zone_shape = w.add_circle(zone, 0.5f, {}, trigger());
+    EXPECT_TRUE(run(w, 3).empty());
+    w.set_position(zone, {5, 0.3f});  // straddles the second segment
+    w.step(kDt);
+    EXPECT_EQ(count(w.take_contacts(), zone_shape, chain, true), 1);
+    w.set_position(zone, {5, 2});
+    w.step(kDt);
+    EXPECT_EQ(count(w.take_contacts(), zone_shape, chain, false), 1);
+}
