@@ -100,6 +100,14 @@ struct Codec<std::string> {
     static json write(const std::string& v) { return v; }
 };
 
+// Any JSON value, kept as it is (a handler argument in a binding, say).
+template <>
+struct Codec<json> {
+    static const char* type_name() { return "value"; }
+    static void read(const json& j, json& out, ReadContext&, const std::string&) { out = j; }
+    static json write(const json& v) { return v; }
+};
+
 template <>
 struct Codec<Vec2> {
     static const char* type_name() { return "vector"; }

@@ -37,6 +37,9 @@ struct Input {
     bool back_pressed = false;  // the device back key (Escape on desktop), this frame
     float scroll = 0;           // scroll-wheel axis this frame
 
+    // The window's drawable size in pixels (the headless default is the game's 1280x720).
+    Vec2 screen_size{1280, 720};
+
     // Keys by SDL key name ("Up", "1", "B"...).
     std::set<std::string> keys_held, keys_down, keys_up;
     bool key(const std::string& k) const { return keys_held.count(k) > 0; }

@@ -1,0 +1,50 @@
+#include "engine/render/camera.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/world.hpp"
+
+namespace zl {
+
+Rect Camera::view_rect(Vec2 screen) const {
+    float h = orthographic_size * 2;
+    float w = screen.y > 0 ? h * screen.x / screen.y : h;
+    Vec2 c = object().position();
+    return {c.x - w / 2, c.y - h / 2, w, h};
+}
+
+Vec2 Camera::screen_to_world(Vec2 s, Vec2 screen) const {
+    Rect v = view_rect(screen);
+    return {v.x + s.x / screen.x * v.w, v.y + s.y / screen.y * v.h};
+}
+
+Vec2 Camera::world_to_screen(Vec2 p, Vec2 screen) const {
+    Rect v = view_rect(screen);
+    return {(p.x - v.x) / v.w * screen.x, (p.y - v.y) / v.h * screen.y};
+}
+
+bool Camera::is_visible(const Rect& b, Vec2 screen) const {
+    Rect v = view_rect(screen);
+    return b.x <= v.x + v.w && b.x + b.w >= v.x && b.y <= v.y + v.h && b.y + b.h >= v.y;
+}
+
+Camera* Camera::main(World& w) {
+    Camera* first = nullptr;
+    Camera* tagged = nullptr;
+    w.walk([&](GameObject& o) {
+        if (tagged || !o.active_in_hierarchy()) return false;
+        if (auto* c = o.get<Camera>(); c && c->enabled()) {
+            if (!first) first = c;
+            if (o.tag == "MainCamera") tagged = c;
+        }
+        return !tagged;
+    });
+    return tagged ? tagged : first;
+}
+
+void Camera::describe(Describe<Camera>& d) {
+    d.field("orthographic_size", &Camera::orthographic_size)
+        .field("background", &Camera::background)
+        .field("depth", &Camera::depth);
+}
+
+}  // namespace zl

@@ -1,0 +1,39 @@
+#pragma once
+// Draws one sprite of an atlas in the world, in its sorting layer and order.
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/registry.hpp"
+
+namespace zl {
+
+class SpriteRenderer : public Component {
+public:
+    std::string sprite;                    // sprite name in the atlases (SVG file stem)
+    std::string sorting_layer = "Default";  // a name of the project's sorting layers
+    int order = 0;                         // order in layer
+    Color color;
+    bool flip_x = false, flip_y = false;
+    // Size in world units; zero means the sprite's own size at its pixels per unit.
+    Vec2 size;
+
+    // World-space bounds of what is drawn (needs the sprite library for the sprite's size).
+    Rect bounds() const;
+
+    static void describe(Describe<SpriteRenderer>& d);
+};
+
+// Picks the sprite of a renderer on the same object from a category and a label ("A" to "E").
+// The sprite used is named "<category>_<label>".
+class SpriteResolver : public Component {
+public:
+    std::string category;
+    std::string label = "A";
+    void set_label(const std::string& l);
+    void awake() override { apply(); }
+    void apply();
+    static void describe(Describe<SpriteResolver>& d);
+};
+
+}  // namespace zl

@@ -1,0 +1,118 @@
+#pragma once
+// UI widgets. Drawing and touch routing live in the UI system; these hold the state scene data
+// sets and behaviours change.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/registry.hpp"
+
+namespace zl {
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+template <>
+struct EnumNames<FillMethod> {
+    static constexpr std::pair<FillMethod, const char*> names[] = {
+        {FillMethod::Horizontal, "horizontal"},
+        {FillMethod::Vertical, "vertical"},
+        {FillMethod::Radial360, "radial"}};
+};
+
+enum class TextAlign { Left, Center, Right };
+template <>
+struct EnumNames<TextAlign> {
+    static constexpr std::pair<TextAlign, const char*> names[] = {
+        {TextAlign::Left, "left"}, {TextAlign::Center, "center"}, {TextAlign::Right, "right"}};
+};
+
+class Image : public Component {
+public:
+    std::string sprite;  // empty: a plain rectangle in the colour
+    Color color;
+    bool filled = false;  // fill_amount applies only to filled images
+    FillMethod fill_method = FillMethod::Horizontal;
+    float fill_amount = 1;
+    bool raycast_target = true;  // takes touches (blocks the world under it)
+    static void describe(Describe<Image>& d);
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    std::string font = "Vazirmatn";
+    float font_size = 36;  // canvas pixels
+    Color color{0.1f, 0.1f, 0.1f, 1};
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+    bool raycast_target = false;
+    // Sets the text and records it for tests.
+    void set_text(const std::string& t);
+    static void describe(Describe<Text>& d);
+};
+
+// A button press calls handlers bound in scene data: a component on an object and a named
+// handler with an optional argument.
+struct Binding {
+    Ref<GameObject> target;
+    std::string component;
+    std::string handler;
+    json arg;  // null, number, string
+    static void describe(RecordDescribe<Binding>& d) {
+        d.field("target", &Binding::target)
+            .field("component", &Binding::component)
+            .field("handler", &Binding::handler)
+            .field("arg", &Binding::arg);
+    }
+};
+// Calls a binding; logs (once per binding) when its target, component or handler is missing.
+void call_binding(const Binding& b);
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<Binding> on_click;
+    Color pressed_color{0.78f, 0.78f, 0.78f, 1};
+    bool pressed = false;  // held down right now
+    // Listeners added by behaviours at run time.
+    std::vector<std::function<void()>> click_listeners, press_listeners, release_listeners;
+    void click();  // what a full press and release on the button does
+    static void describe(Describe<Button>& d);
+};
+
+class Slider : public Component {
+public:
+    float min_value = 0, max_value = 1, value = 0;
+    bool interactable = true;
+    std::vector<std::function<void(float)>> changed_listeners;
+    void set_value(float v);
+    static void describe(Describe<Slider>& d);
+};
+
+class ScrollView : public Component {
+public:
+    Ref<GameObject> content;  // the moving child with a RectTransform
+    bool horizontal = true, vertical = false;
+    bool inertia = true;
+    float deceleration_rate = 0.135f;  // share of the speed kept after one second
+    bool clamped = true;
+    Vec2 velocity;
+    bool dragging = false;
+    std::vector<std::function<void(Vec2)>> drag_begin_listeners, drag_listeners, drag_end_listeners;
+    static void describe(Describe<ScrollView>& d);
+};
+
+class InputField : public Component {
+public:
+    std::string text;
+    int character_limit = 0;  // in characters, not bytes; 0 means no limit
+    bool focused = false;
+    Ref<GameObject> text_component;  // the Text that shows it
+    // Appends typed text, keeping within the limit.
+    void insert(const std::string& utf8);
+    void backspace();
+    static void describe(Describe<InputField>& d);
+};
+
+}  // namespace zl
