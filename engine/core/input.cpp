@@ -24,6 +24,8 @@ void Input::begin_frame() {
     back_pressed = false;
     scroll = 0;
     keys_down.clear();
+    text_input.clear();
+    backspaces = 0;
     keys_up.clear();
 }
 

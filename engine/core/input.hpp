@@ -40,6 +40,10 @@ struct Input {
     // The window's drawable size in pixels (the headless default is the game's 1280x720).
     Vec2 screen_size{1280, 720};
 
+    // Text typed this frame (UTF-8) and erase presses, for the focused text input.
+    std::string text_input;
+    int backspaces = 0;
+
     // Keys by SDL key name ("Up", "1", "B"...).
     std::set<std::string> keys_held, keys_down, keys_up;
     bool key(const std::string& k) const { return keys_held.count(k) > 0; }

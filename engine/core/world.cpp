@@ -126,6 +126,7 @@ void World::frame(float real_dt_sec) {
     t.scene_time += t.frame_delta;
     t.unscaled_time += udt;
 
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->early_step(*this);
     run_pending_starts();
 
     t.accumulator += t.frame_delta;

@@ -4,7 +4,7 @@
 //
 // One frame (World::frame):
 //   1. clock: frame time (capped), game time at time_scale, frame count
-//   2. pending start() hooks
+//   2. systems' early step (the UI takes the touches that land on it), pending start() hooks
 //   3. physics: while the accumulator holds a step (at most max_steps_per_frame):
 //        fixed_update of every active component, systems' fixed_step (physics world step), then
 //        the contacts collected during the step are dispatched, then a flush point
@@ -42,6 +42,8 @@ struct TemplateData;
 class System {
   public:
     virtual ~System() = default;
+    // Frame start, before any behaviour runs: the UI takes its touches here.
+    virtual void early_step(World&) {}
     virtual void fixed_step(World&, float /*dt*/) {}
     virtual void frame_step(World&) {}
     virtual void late_step(World&) {}
