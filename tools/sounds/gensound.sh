@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Generates one game sound from its definition file (content/sounds/<name>.sound).
 #   tools/sounds/gensound.sh DEFINITION OUT.wav
-# Output is always 16-bit PCM, 22050 Hz, mono. Every sox call runs with -R (repeatable), so a
-# definition always gives the same bytes. Format of the definitions: docs/ART.md, "Sounds".
+# Output is always 16-bit PCM, 22050 Hz, mono. Every sox call runs with -R (repeatable) and the
+# final write without dither (-D), so a definition always gives the same bytes and silence
+# stays digital silence. Format of the definitions: docs/ART.md, "Sounds".
 set -euo pipefail
 export LC_ALL=C
 
@@ -56,7 +57,7 @@ for p in "${post[@]+"${post[@]}"}"; do
 done
 
 finish() {  # finish IN.wav: apply post effects and write the final 16-bit file
-    "$SOX" -V1 -R "$1" -r "$RATE" -c 1 -e signed-integer -b 16 "$tmp/final.wav" \
+    "$SOX" -V1 -R -D "$1" -r "$RATE" -c 1 -e signed-integer -b 16 "$tmp/final.wav" \
         "${post_args[@]+"${post_args[@]}"}" || die "sox failed on the post effects"
     mv -f "$tmp/final.wav" "$out"
 }
@@ -96,9 +97,8 @@ case "$kind" in
         finish "$tmp/joined.wav"
         ;;
     music)
-        [[ "$bpm" =~ ^[0-9]+(\.[0-9]+)?$ ]] || die "music needs 'bpm' with a number"
+        [[ "$bpm" =~ ^[0-9]+(\.[0-9]+)?$ ]] && awk -v b="$bpm" 'BEGIN { exit !(b > 0) }' || die "music needs 'bpm' with a number above 0"
         [ ${#tracks[@]} -gt 0 ] || die "music needs at least one 'track' line"
-        beat=$(awk -v b="$bpm" 'BEGIN { printf "%.6f", 60 / b }')
         loop_beats=0
         track_files=()
         for t in "${!tracks[@]}"; do
@@ -107,19 +107,26 @@ case "$kind" in
             wave=${words[0]} gain=${words[1]}
             notes=()
             total=0
+            start=0
             for ((k = 2; k < ${#words[@]}; k++)); do
                 tok=${words[$k]}
                 [[ "$tok" =~ ^([^/]+)/([0-9]+(\.[0-9]+)?)$ ]] || die "track $((t + 1)): '$tok' is not NOTE/BEATS"
                 note=${BASH_REMATCH[1]} beats=${BASH_REMATCH[2]}
-                dur=$(awk -v n="$beats" -v b="$beat" 'BEGIN { printf "%.6f", n * b }')
                 total=$(awk -v a="$total" -v n="$beats" 'BEGIN { printf "%.6f", a + n }')
+                # Note lengths in whole samples from the running beat count, so rounding never
+                # drifts and a track of N beats is exactly N beats long.
+                end=$(awk -v n="$total" -v b="$bpm" -v r="$RATE" 'BEGIN { printf "%d", n * 60 * r / b + 0.5 }')
+                len=$((end - start))
+                start=$end
+                [ "$len" -gt 0 ] || die "track $((t + 1)): '$tok' is shorter than one sample"
                 f="$tmp/t${t}_$k.wav"
                 if [ "$note" = "r" ]; then
-                    "$SOX" -R -n "${FLOAT[@]}" "$f" trim 0 "$dur"
+                    "$SOX" -R -n "${FLOAT[@]}" "$f" trim 0 "${len}s"
                 else
                     st=$(semitones "$note") || die "track $((t + 1)): '$note' is not a note like C5, F#3, Bb4 or r"
+                    dur=$(awk -v n="$len" -v r="$RATE" 'BEGIN { printf "%.6f", n / r }')
                     rel=$(awk -v d="$dur" 'BEGIN { r = d * 0.35; if (r > 0.12) r = 0.12; printf "%.6f", r }')
-                    "$SOX" -R -n "${FLOAT[@]}" "$f" synth "$dur" "$wave" "%$st" fade 0.004 "$dur" "$rel" gain "$gain" ||
+                    "$SOX" -R -n "${FLOAT[@]}" "$f" synth "${len}s" "$wave" "%$st" fade 0.004 "${len}s" "$rel" gain "$gain" ||
                         die "track $((t + 1)): sox failed on '$tok'"
                 fi
                 notes+=("$f")
@@ -131,8 +138,8 @@ case "$kind" in
         if [ ${#track_files[@]} -eq 1 ]; then cp "${track_files[0]}" "$tmp/mix.wav"; else "$SOX" -R -m "${track_files[@]}" "${FLOAT[@]}" "$tmp/mix.wav"; fi
         # Cut to the exact loop length after the post effects, so reverb tails do not make the
         # loop longer than its bars.
-        len=$(awk -v n="$loop_beats" -v b="$beat" 'BEGIN { printf "%.6f", n * b }')
-        post_args+=(trim 0 "$len")
+        len=$(awk -v n="$loop_beats" -v b="$bpm" -v r="$RATE" 'BEGIN { printf "%d", n * 60 * r / b + 0.5 }')
+        post_args+=(pad 0 "${len}s" trim 0 "${len}s")
         finish "$tmp/mix.wav"
         ;;
     voice)
