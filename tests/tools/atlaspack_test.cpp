@@ -218,6 +218,7 @@ TEST(AtlasPackOptions, RejectsBadValuesNamingTheFileAndKey) {
           Bad{R"({"scale": 0})", "\"scale\""},
           Bad{R"({"pixels_per_unit": "100"})", "\"pixels_per_unit\""},
           Bad{R"({"max_size": 100.5})", "\"max_size\""}, Bad{R"({"padding": -1})", "\"padding\""},
+          Bad{R"({"pivot": [-0.1, 0]})", "outside"},
           Bad{R"({"sprites": {"bike": {"pivot": [0.5]}}})", "sprite \"bike\""},
           Bad{R"({"sprites": {"bike": {"pivot": [0.5, 1.2]}}})", "outside"},
           Bad{R"({"sprites": {"bike": {"pivot": ["a", 0]}}})", "pivot"},
@@ -264,7 +265,8 @@ TEST_F(AtlasPackFiles, WritesPagesAndJsonThatMatchTheSprites) {
     add_png("ride", "cone", 40, 70, 0xFF8A2A80);
     add_png("ui", "panel", 90, 60, 0x2F5DC8FF);  // other atlas: only checked for its name
     AtlasOptions opts = parse_options(
-        R"({"scale": 2, "sprites": {"bike": {"pivot": [0.5, 0], "scale": 1}}})", "atlas.json");
+        R"({"scale": 2, "pivot": [0.25, 1], "sprites": {"bike": {"pivot": [0.5, 0], "scale": 1}}})",
+        "atlas.json");
     fs::path out = dir.path / "atlas";
     auto written = pack_atlas(manifest, "ride", opts, out);
     EXPECT_EQ(written.size(), 2u);
@@ -278,8 +280,8 @@ TEST_F(AtlasPackFiles, WritesPagesAndJsonThatMatchTheSprites) {
     EXPECT_FALSE(j["sprites"].contains("panel"));
     EXPECT_EQ(j["sprites"]["bike"]["pivot"], nlohmann::json::array({0.5, 0.0}));
     EXPECT_EQ(j["sprites"]["bike"]["pixels_per_unit"], 100.0);  // sprite scale 1 wins
-    EXPECT_EQ(j["sprites"]["coin"]["pivot"], nlohmann::json::array({0.5, 0.5}));
-    EXPECT_EQ(j["sprites"]["coin"]["pixels_per_unit"], 200.0);  // atlas scale 2
+    EXPECT_EQ(j["sprites"]["coin"]["pivot"], nlohmann::json::array({0.25, 1.0}));  // atlas pivot
+    EXPECT_EQ(j["sprites"]["coin"]["pixels_per_unit"], 200.0);                     // atlas scale 2
 
     SDL_Surface* raw = IMG_Load((out / "ride.png").string().c_str());
     ASSERT_NE(raw, nullptr) << IMG_GetError();

@@ -185,6 +185,11 @@ AtlasOptions parse_options(const std::string& json_text, const std::string& orig
             if (p < 0 || p > 64 || std::floor(p) != p)
                 throw PackError(fmt::format("{}: must be a whole number from 0 to 64", what));
             o.padding = static_cast<int>(p);
+        } else if (key == "pivot") {
+            SpriteOptions so;
+            read_pivot(value, what, so);
+            o.pivot_x = *so.pivot_x;
+            o.pivot_y = *so.pivot_y;
         } else if (key == "sprites") {
             if (!value.is_object())
                 throw PackError(fmt::format("{}: expected an object of sprite names", what));
@@ -381,6 +386,8 @@ std::vector<fs::path> pack_atlas(const std::vector<ManifestEntry>& manifest,
         s.name = entries[i]->name;
         s.at = layout.placements[i];
         s.size = sizes[i];
+        s.pivot_x = options.pivot_x;
+        s.pivot_y = options.pivot_y;
         double scale = options.scale;
         if (auto it = options.sprites.find(s.name); it != options.sprites.end()) {
             if (it->second.pivot_x) s.pivot_x = *it->second.pivot_x;

@@ -32,6 +32,8 @@ struct AtlasOptions {
     double scale = 1.0;              // raster zoom for the whole atlas
     int max_size = 4096;             // largest page side in px
     int padding = 2;                 // transparent px between sprites and around the page edge
+    double pivot_x = 0.5;            // pivot of every sprite without its own
+    double pivot_y = 0.5;
     std::map<std::string, SpriteOptions> sprites;
 };
 
