@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                  256,
                  2,
                  3},
-        PackCase{"tall_and_wide", {{10, 200}, {200, 10}, {120, 120}, {30, 250}}, 256, 2, 3},
+        // The 200 x 10 strip no longer fits beside or under the 250 px shelf.
+        PackCase{"tall_and_wide", {{10, 200}, {200, 10}, {120, 120}, {30, 250}}, 256, 2, 2},
         PackCase{"odd_max", {{700, 700}, {700, 700}}, 1000, 2, 2}),
     [](const auto& info) { return std::string(info.param.label); });
 
