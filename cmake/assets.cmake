@@ -159,10 +159,11 @@ function(_zl_wire_assets)
   endif()
   if(TARGET zulan_tests)
     target_link_libraries(zulan_tests PRIVATE zl_atlaspack_core)
-    target_compile_definitions(zulan_tests PRIVATE
-      ZULAN_HAVE_ATLASPACK=1
-      ZULAN_GENSOUND="${_zl_gensound}"
-      ZULAN_SOX="${ZULAN_SOX}")
+    target_compile_definitions(zulan_tests PRIVATE ZULAN_HAVE_ATLASPACK=1)
+    if(ZULAN_SOX)
+      target_compile_definitions(zulan_tests PRIVATE
+        ZULAN_GENSOUND="${_zl_gensound}" ZULAN_SOX="${ZULAN_SOX}")
+    endif()
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _zl_wire_assets)
