@@ -49,11 +49,12 @@ while IFS= read -r line || [ -n "$line" ]; do
     esac
 done <"$def"
 
-# Post effects of all 'post' lines, in order, as one sox effect chain.
+# Post effects of all 'post' lines, in order, as one sox effect chain. Some effects (reverb)
+# turn mono into stereo; folding back to mono after every line keeps a later 'norm' honest.
 post_args=()
 for p in "${post[@]+"${post[@]}"}"; do
     read -ra words <<<"$p"
-    post_args+=("${words[@]}")
+    post_args+=("${words[@]}" channels 1)
 done
 
 finish() {  # finish IN.wav: apply post effects and write the final 16-bit file
