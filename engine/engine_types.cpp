@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/physics_scene.hpp"
 
 namespace zl {
 
@@ -9,11 +10,12 @@ void register_engine_types(Registry& r) {
     static bool done = false;
     if (done) return;
     done = true;
-    (void)r;
+    register_physics_types(r);
 }
 
 void install_engine_systems(World& w) {
-    (void)w;
+    // Physics first: contacts of a step reach behaviours before the frame's other systems run.
+    w.add_system(std::make_unique<PhysicsScene>(w));
 }
 
 }  // namespace zl

@@ -62,8 +62,9 @@ class Describe {
   public:
     explicit Describe(TypeInfo& t) : t_(t) {}
 
-    template <class F>
-    Describe& field(std::string name, F C::*member) {
+    // Fields may be declared on a base class of C.
+    template <class F, class Base>
+    requires std::is_base_of_v<Base, C> Describe& field(std::string name, F Base::*member) {
         FieldInfo f;
         f.name = name;
         f.type_name = Codec<F>::type_name();
