@@ -388,30 +388,28 @@ phys::ShapeId EdgeCollider::make_shape(phys::PhysicsWorld& w, phys::BodyId body,
     return w.add_edge_chain(body, pts, p);
 }
 
+namespace {
+// The fields every collider shares.
+template <class C>
+Describe<C>& collider_fields(Describe<C>& d) {
+    return d.field("offset", &Collider::offset)
+        .field("is_trigger", &Collider::is_trigger)
+        .field("friction", &Collider::friction)
+        .field("bounciness", &Collider::bounciness)
+        .field("density", &Collider::density);
+}
+}  // namespace
+
 void BoxCollider::describe(Describe<BoxCollider>& d) {
-    d.field("size", &BoxCollider::size)
-        .field("offset", &BoxCollider::offset)
-        .field("is_trigger", &BoxCollider::is_trigger)
-        .field("friction", &BoxCollider::friction)
-        .field("bounciness", &BoxCollider::bounciness)
-        .field("density", &BoxCollider::density);
+    collider_fields(d).field("size", &BoxCollider::size);
 }
 
 void CircleCollider::describe(Describe<CircleCollider>& d) {
-    d.field("radius", &CircleCollider::radius)
-        .field("offset", &CircleCollider::offset)
-        .field("is_trigger", &CircleCollider::is_trigger)
-        .field("friction", &CircleCollider::friction)
-        .field("bounciness", &CircleCollider::bounciness)
-        .field("density", &CircleCollider::density);
+    collider_fields(d).field("radius", &CircleCollider::radius);
 }
 
 void EdgeCollider::describe(Describe<EdgeCollider>& d) {
-    d.field("points", &EdgeCollider::points)
-        .field("offset", &EdgeCollider::offset)
-        .field("is_trigger", &EdgeCollider::is_trigger)
-        .field("friction", &EdgeCollider::friction)
-        .field("bounciness", &EdgeCollider::bounciness);
+    collider_fields(d).field("points", &EdgeCollider::points);
 }
 
 // ---------------------------------------------------------------------------------------------
