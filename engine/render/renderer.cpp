@@ -141,7 +141,7 @@ void Renderer::draw_world(World& w, Vec2 screen) {
     if (!cam || screen.y <= 0 || cam->orthographic_size <= 0) return;
     float px_per_unit = screen.y / (2 * cam->orthographic_size);
     for (SpriteRenderer* sr : draw_order(w)) {
-        if (!cam->is_visible(sr->bounds(), screen)) {
+        if (!cam->is_visible(sr->bounds(*sprites_), screen)) {
             ++stats_.culled;
             continue;
         }
@@ -165,7 +165,7 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px) {
         ++stats_.placeholders;
     }
     if (!tex) return;
-    Rect lr = sr.local_rect();
+    Rect lr = sr.local_rect(*sprites_);
     Vec2 sc = sr.object().lossy_scale();
     float x0 = lr.x * sc.x, x1 = (lr.x + lr.w) * sc.x;
     float y0 = lr.y * sc.y, y1 = (lr.y + lr.h) * sc.y;
@@ -354,8 +354,17 @@ void Renderer::draw_rect(SDL_Texture* tex, SDL_FRect src, const Rect& r, const A
         int flip = SDL_FLIP_NONE;
         if (q1.x < q0.x) flip |= SDL_FLIP_HORIZONTAL;
         if (q3.y > q0.y) flip |= SDL_FLIP_VERTICAL;
-        SDL_Rect s{int(std::lround(src.x)), int(std::lround(src.y)),
-                   std::max(1, int(std::lround(src.w))), std::max(1, int(std::lround(src.h)))};
+        // Whole source pixels inside the texture (a fill of the 1 x 1 white pixel keeps it).
+        int tw = 1, th = 1;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        auto span = [](float a, float len, int limit) {
+            int lo = std::clamp(int(std::lround(a)), 0, limit - 1);
+            int hi = std::clamp(int(std::lround(a + len)), lo + 1, limit);
+            return std::pair{lo, hi - lo};
+        };
+        auto [sx, sw] = span(src.x, src.w, tw);
+        auto [sy, sh] = span(src.y, src.h, th);
+        SDL_Rect s{sx, sy, sw, sh};
         SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(tex, col.a);
         SDL_RenderCopyExF(sdl_, tex, &s, &dst, 0, nullptr, SDL_RendererFlip(flip));

@@ -9,7 +9,15 @@
 namespace zl {
 
 Rect SpriteRenderer::local_rect() const {
-    const SpriteInfo* info = SpriteLibrary::global().find(sprite);
+    return local_rect(SpriteLibrary::global());
+}
+
+Rect SpriteRenderer::bounds() const {
+    return bounds(SpriteLibrary::global());
+}
+
+Rect SpriteRenderer::local_rect(const SpriteLibrary& lib) const {
+    const SpriteInfo* info = lib.find(sprite);
     Vec2 sz = size;
     Vec2 pivot{0.5f, 0.5f};
     if (info) {
@@ -25,8 +33,8 @@ Rect SpriteRenderer::local_rect() const {
     return {x0, y0, sz.x, sz.y};
 }
 
-Rect SpriteRenderer::bounds() const {
-    Rect r = local_rect();
+Rect SpriteRenderer::bounds(const SpriteLibrary& lib) const {
+    Rect r = local_rect(lib);
     Affine m = object().local_to_world();
     Vec2 corners[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}),
                        m.apply({r.x + r.w, r.y + r.h}), m.apply({r.x, r.y + r.h})};

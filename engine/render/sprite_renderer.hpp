@@ -8,6 +8,8 @@
 
 namespace zl {
 
+class SpriteLibrary;
+
 class SpriteRenderer : public Component {
   public:
     std::string sprite;                     // sprite name in the atlases (SVG file stem)
@@ -20,11 +22,13 @@ class SpriteRenderer : public Component {
 
     // World-space bounds of what is drawn (needs the sprite library for the sprite's size).
     Rect bounds() const;
+    Rect bounds(const SpriteLibrary& lib) const;
 
     // The drawn rectangle in the object's own space, before its transform: min corner and size,
     // the pivot at the origin, flip_x / flip_y already mirrored about the pivot. A sprite not in
     // the library is a placeholder of `size` (1 x 1 unit when zero) around its centre.
     Rect local_rect() const;
+    Rect local_rect(const SpriteLibrary& lib) const;
 
     static void describe(Describe<SpriteRenderer>& d);
 };
