@@ -1,7 +1,10 @@
 // zulan: the game binary.
 //   zulan                          play (window)
-//   zulan --headless --scene <index|name> --frames N [--seed S]
-//                                  run a scene without window or sound, print one summary line
+//   zulan --headless --scene <index|name> --frames N [--seed S] [--screenshot out.png]
+//                                  run a scene without window or sound, print one summary line;
+//                                  with --screenshot, draw the last frame at 1280x720 to a PNG
+//   --scene <index|name>           the scene to start with (window: "demo" if the build list
+//                                  has it, else "menu")
 //   zulan --check-content          load every scene and template of the build list; non-zero exit
 //                                  on any error
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
@@ -9,6 +12,7 @@
 //   --content DIR                  the content folder (default: the source tree's content/)
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +24,10 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/platform/app.hpp"
+#include "engine/platform/offscreen.hpp"
+#include "engine/render/render_types.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/content_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -32,6 +40,7 @@ struct Options {
     bool headless = false;
     bool check_content = false;
     std::string scene;
+    std::string screenshot;
     int frames = 600;
     uint64_t seed = 1;
     std::string data_dir;
@@ -70,6 +79,8 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.frames = int(n);
             else
                 o.seed = n;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
@@ -86,11 +97,13 @@ std::optional<Options> parse(int argc, char** argv) {
 
 const char* kUsage =
     "usage: zulan [--data-dir DIR] [--content DIR]\n"
-    "       zulan --headless --scene <index|name> [--frames N] [--seed S]\n"
+    "       zulan [--scene <index|name>] [--data-dir DIR] [--content DIR]\n"
+    "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "       zulan --check-content\n";
 
-bool load_scene_arg(zl::World& world, const std::string& scene) {
-    if (scene.empty()) return world.scenes().load_now("menu");
+bool load_scene_arg(zl::World& world, const std::string& scene,
+                    const std::string& fallback = "menu") {
+    if (scene.empty()) return world.scenes().load_now(fallback);
     char* end = nullptr;
     long idx = std::strtol(scene.c_str(), &end, 10);
     if (end && *end == 0) return world.scenes().load_now(int(idx));
@@ -105,6 +118,13 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     world.random().reseed(o.seed);
     zl::install_engine_systems(world);
     load_scene_arg(world, o.scene);
+    // Screenshots are always 1280x720, whatever the machine: the same run gives the same file.
+    std::unique_ptr<zl::OffscreenTarget> target;
+    if (!o.screenshot.empty()) {
+        zl::prefer_dummy_video_driver();
+        target = std::make_unique<zl::OffscreenTarget>(1280, 720);
+        world.input().screen_size = {1280, 720};
+    }
     const float dt = 1.0f / 60.0f;
     int f = 0;
     for (; f < o.frames && !world.quit_requested(); ++f) {
@@ -112,10 +132,38 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
         world.input().begin_frame();
     }
     store.save();
+    int rc = 0;
+    if (target) {
+        if (target->ok()) {
+            zl::Renderer renderer(target->renderer());
+            renderer.draw(world);
+            if (!zl::save_png(target->renderer(), o.screenshot)) rc = 1;
+        } else {
+            rc = 1;
+        }
+    }
     std::printf("scene: %s (%d)  frames: %d  time: %.3f  objects: %zu  seed: %llu\n",
                 world.scenes().active_name().c_str(), world.scenes().active_index(), f,
                 world.time().time, world.object_count(), (unsigned long long)o.seed);
-    return 0;
+    return rc;
+}
+
+int run_window(const Options& o, zl::ContentLibrary& content) {
+    zl::ProgressStore store(zl::ProgressStore::default_file());
+    zl::World world;
+    world.set_content(&content);
+    world.set_store(&store);
+    world.random().reseed(o.seed);
+    world.time().target_frame_rate = content.settings().target_frame_rate;
+    zl::install_engine_systems(world);
+    zl::App app(world);
+    if (!app.open()) return 1;
+    const zl::SceneInfo* demo = content.scene_by_name("demo");
+    std::string fallback = demo && demo->exists ? "demo" : "menu";
+    if (!load_scene_arg(world, o.scene, fallback)) zl::log::error("no scene to start with");
+    int rc = app.run();
+    store.save();
+    return rc;
 }
 
 }  // namespace
@@ -131,6 +179,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     zl::register_engine_types(zl::Registry::global());
+    zl::register_render_types(zl::Registry::global());
     zulan::register_game_types(zl::Registry::global());
 
     if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;
@@ -144,7 +193,9 @@ int main(int argc, char** argv) {
     for (auto& e : errors) zl::log::error("{}", e);
 
     if (opts->headless) return run_headless(*opts, content);
-    // The windowed game comes with the presentation layer; until then play headless.
-    zl::log::warn("no window yet: running headless");
-    return run_headless(*opts, content);
+    if (!opts->screenshot.empty()) {
+        std::fputs("zulan: --screenshot needs --headless\n", stderr);
+        return 2;
+    }
+    return run_window(*opts, content);
 }

@@ -8,11 +8,13 @@
 
 namespace zl {
 
+class SpriteLibrary;
+
 class SpriteRenderer : public Component {
-public:
-    std::string sprite;                    // sprite name in the atlases (SVG file stem)
+  public:
+    std::string sprite;                     // sprite name in the atlases (SVG file stem)
     std::string sorting_layer = "Default";  // a name of the project's sorting layers
-    int order = 0;                         // order in layer
+    int order = 0;                          // order in layer
     Color color;
     bool flip_x = false, flip_y = false;
     // Size in world units; zero means the sprite's own size at its pixels per unit.
@@ -20,6 +22,13 @@ public:
 
     // World-space bounds of what is drawn (needs the sprite library for the sprite's size).
     Rect bounds() const;
+    Rect bounds(const SpriteLibrary& lib) const;
+
+    // The drawn rectangle in the object's own space, before its transform: min corner and size,
+    // the pivot at the origin, flip_x / flip_y already mirrored about the pivot. A sprite not in
+    // the library is a placeholder of `size` (1 x 1 unit when zero) around its centre.
+    Rect local_rect() const;
+    Rect local_rect(const SpriteLibrary& lib) const;
 
     static void describe(Describe<SpriteRenderer>& d);
 };
@@ -27,7 +36,7 @@ public:
 // Picks the sprite of a renderer on the same object from a category and a label ("A" to "E").
 // The sprite used is named "<category>_<label>".
 class SpriteResolver : public Component {
-public:
+  public:
     std::string category;
     std::string label = "A";
     void set_label(const std::string& l);

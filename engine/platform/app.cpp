@@ -1,0 +1,148 @@
+#include "engine/platform/app.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/store/progress_store.hpp"
+
+namespace zl {
+
+App::App(World& world, AppOptions options) : world_(world), options_(std::move(options)) {}
+
+App::~App() {
+    renderer_.reset();
+    if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool App::open() {
+    // The mouse is our first touch and fingers are touches: no synthetic copies either way.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::error("video: {}", SDL_GetError());
+        return false;
+    }
+    video_ = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
+    if (!window_) {
+        log::error("window: {}", SDL_GetError());
+        return false;
+    }
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    sdl_renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+    if (!sdl_renderer_) {
+        log::warn("no accelerated renderer ({}); drawing in software", SDL_GetError());
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdl_renderer_) {
+        log::error("renderer: {}", SDL_GetError());
+        return false;
+    }
+    renderer_ = std::make_unique<Renderer>(sdl_renderer_);
+    if (options_.fullscreen) set_fullscreen(true);
+    update_sizes();
+    last_counter_ = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void App::set_fullscreen(bool on) {
+    if (!window_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log::warn("full screen: {}", SDL_GetError());
+        return;
+    }
+    fullscreen_ = on;
+    update_sizes();
+}
+
+void App::update_sizes() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (sdl_renderer_) SDL_GetRendererOutputSize(sdl_renderer_, &dw, &dh);
+    if (dw <= 0 || dh <= 0) {
+        dw = ww;
+        dh = wh;
+    }
+    input_.set_sizes({float(ww), float(wh)}, {float(dw), float(dh)});
+    if (dw > 0 && dh > 0) world_.input().screen_size = {float(dw), float(dh)};
+}
+
+void App::save_progress(const char* why) {
+    if (!world_.has_store()) return;
+    if (!world_.store().save()) log::warn("saving progress ({}) failed", why);
+}
+
+void App::poll_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_APP_WILLENTERBACKGROUND:
+                save_progress("to the background");
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) save_progress("focus lost");
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    update_sizes();
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                    set_fullscreen(!fullscreen_);
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        if (input_.handle(e, world_.input())) quit_ = true;
+    }
+}
+
+void App::limit_frame_rate(uint64_t frame_start) {
+    int fps = world_.time().target_frame_rate;
+    if (fps <= 0) return;
+    double freq = double(SDL_GetPerformanceFrequency());
+    double budget = 1.0 / fps;
+    double spent = double(SDL_GetPerformanceCounter() - frame_start) / freq;
+    // Sleep whole milliseconds below the budget; vsync (when on) takes up the rest.
+    double left_ms = (budget - spent) * 1000.0;
+    if (left_ms >= 1.0) SDL_Delay(Uint32(std::floor(left_ms)));
+}
+
+bool App::frame() {
+    if (!renderer_) return false;
+    uint64_t now = SDL_GetPerformanceCounter();
+    float dt = float(double(now - last_counter_) / double(SDL_GetPerformanceFrequency()));
+    last_counter_ = now;
+    world_.input().begin_frame();
+    poll_events();
+    if (quit_) {
+        save_progress("quit");
+        return false;
+    }
+    world_.frame(dt);
+    renderer_->draw(world_);
+    SDL_RenderPresent(sdl_renderer_);
+    if (world_.quit_requested()) {
+        save_progress("quit");
+        return false;
+    }
+    limit_frame_rate(now);
+    return true;
+}
+
+int App::run() {
+    if (!renderer_ && !open()) return 1;
+    while (frame()) {
+    }
+    return 0;
+}
+
+}  // namespace zl

@@ -1,0 +1,65 @@
+#pragma once
+// The desktop window and main loop: SDL video and events (sound is the audio system's), a
+// resizable landscape window, F11 for full screen, vsync plus a sleeping frame limiter at the
+// clock's target frame rate. Each frame: input edges cleared, events polled into the world's
+// Input, world.frame(dt), draw, present. Progress is saved when the app goes to the background,
+// loses focus or quits.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "engine/platform/sdl_input.hpp"
+
+namespace zl {
+
+class World;
+class Renderer;
+
+struct AppOptions {
+    std::string title = "zulan";
+    int width = 1280;  // window points, landscape
+    int height = 720;
+    bool vsync = true;
+    bool fullscreen = false;
+};
+
+class App {
+  public:
+    explicit App(World& world, AppOptions options = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Video, window and renderer; false (logged) when any of them fails.
+    bool open();
+    // Frames until the window closes or the game quits; returns the exit code.
+    int run();
+    // One frame; false once the app should stop.
+    bool frame();
+
+    Renderer* renderer() { return renderer_.get(); }
+    SDL_Window* window() { return window_; }
+    bool fullscreen() const { return fullscreen_; }
+    void set_fullscreen(bool on);
+
+  private:
+    void poll_events();
+    void update_sizes();
+    void save_progress(const char* why);
+    void limit_frame_rate(uint64_t frame_start);
+
+    World& world_;
+    AppOptions options_;
+    SdlInput input_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_renderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    bool video_ = false;
+    bool fullscreen_ = false;
+    bool quit_ = false;
+    uint64_t last_counter_ = 0;
+};
+
+}  // namespace zl

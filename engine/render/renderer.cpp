@@ -1,0 +1,502 @@
+#include "engine/render/renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL_image.h>
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/sprite_library.hpp"
+#include "engine/render/sprite_renderer.hpp"
+#include "engine/scene/content.hpp"
+#include "engine/text/text_renderer.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace zl {
+
+namespace {
+
+Uint8 to_byte(float v) {
+    return Uint8(clamp01(v) * 255.0f + 0.5f);
+}
+
+SDL_Color to_sdl(Color c) {
+    return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)};
+}
+
+Color multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+constexpr Color kMagenta{1, 0, 1, 1};
+// A text texture nobody drew for this many frames is let go (its text changed or left).
+constexpr uint64_t kTextTextureFrames = 120;
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* sdl, text::TextRenderer* text, SpriteLibrary* sprites)
+    : sdl_(sdl), text_(text), sprites_(sprites ? sprites : &SpriteLibrary::global()) {
+    if (!text_) {
+        own_text_ = std::make_unique<text::TextRenderer>();
+        text_ = own_text_.get();
+    }
+    if (!sdl_) {
+        log::error("renderer: no SDL renderer");
+        return;
+    }
+    // One white pixel, tinted per draw: plain colour rectangles and missing-sprite
+    // placeholders take the same path as sprites, rotation and all.
+    white_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (white_) {
+        Uint32 px = 0xFFFFFFFFu;
+        SDL_UpdateTexture(white_, nullptr, &px, 4);
+        SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    } else {
+        log::error("renderer: cannot make a texture: {}", SDL_GetError());
+    }
+}
+
+Renderer::~Renderer() {
+    for (auto* t : pages_)
+        if (t) SDL_DestroyTexture(t);
+    for (auto& [k, v] : text_textures_)
+        if (v.texture) SDL_DestroyTexture(v.texture);
+    if (white_) SDL_DestroyTexture(white_);
+}
+
+Vec2 Renderer::output_size() const {
+    int w = 0, h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    return {float(w), float(h)};
+}
+
+int Renderer::sorting_layer_index(World& w, const std::string& name) {
+    int i = -1;
+    if (w.has_content())
+        i = w.content().settings().sorting_layer_index(name);
+    else if (name == "Default")
+        i = 0;
+    if (i < 0) {
+        log::content_warning("sorting layer", name);
+        return 0;
+    }
+    return i;
+}
+
+std::vector<SpriteRenderer*> Renderer::draw_order(World& w) {
+    struct Item {
+        int layer, order;
+        size_t scene;
+        SpriteRenderer* sr;
+    };
+    std::vector<Item> items;
+    size_t n = 0;
+    w.walk([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return false;
+        for (auto* sr : o.get_all<SpriteRenderer>())
+            if (sr->enabled())
+                items.push_back({sorting_layer_index(w, sr->sorting_layer), sr->order, n++, sr});
+        return true;
+    });
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.scene < b.scene;
+    });
+    std::vector<SpriteRenderer*> out;
+    out.reserve(items.size());
+    for (auto& i : items) out.push_back(i.sr);
+    return out;
+}
+
+void Renderer::draw(World& w) {
+    stats_ = {};
+    ++frame_;
+    if (!sdl_) return;
+    if (library_generation_ != sprites_->generation()) {
+        for (auto* t : pages_)
+            if (t) SDL_DestroyTexture(t);
+        pages_.clear();
+        page_versions_.clear();
+        library_generation_ = sprites_->generation();
+    }
+    Vec2 screen = output_size();
+    Camera* cam = Camera::main(w);
+    SDL_Color bg = cam ? to_sdl(cam->background) : SDL_Color{0, 0, 0, 255};
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(sdl_);
+    if (cam) draw_world(w, screen);
+    draw_ui(w, screen);
+    sweep_text_textures();
+}
+
+// --- world ---
+
+void Renderer::draw_world(World& w, Vec2 screen) {
+    Camera* cam = Camera::main(w);
+    if (!cam || screen.y <= 0 || cam->orthographic_size <= 0) return;
+    float px_per_unit = screen.y / (2 * cam->orthographic_size);
+    for (SpriteRenderer* sr : draw_order(w)) {
+        if (!cam->is_visible(sr->bounds(*sprites_), screen)) {
+            ++stats_.culled;
+            continue;
+        }
+        Vec2 p = cam->world_to_screen(sr->object().position(), screen);
+        draw_sprite(*sr, px_per_unit, {p.x, screen.y - p.y});
+    }
+}
+
+void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px) {
+    if (sr.sprite.empty()) return;  // no sprite chosen yet: nothing to show
+    const SpriteInfo* info = sprites_->find(sr.sprite);
+    SDL_Texture* tex = info ? page_texture(info->page) : nullptr;
+    SDL_Rect src{0, 0, 1, 1};
+    Color c = sr.color;
+    if (tex) {
+        src = info->rect;
+    } else {
+        if (!info) log::content_warning("sprite", sr.sprite);
+        tex = white_;
+        c = {kMagenta.r, kMagenta.g, kMagenta.b, sr.color.a};
+        ++stats_.placeholders;
+    }
+    if (!tex) return;
+    Rect lr = sr.local_rect(*sprites_);
+    Vec2 sc = sr.object().lossy_scale();
+    float x0 = lr.x * sc.x, x1 = (lr.x + lr.w) * sc.x;
+    float y0 = lr.y * sc.y, y1 = (lr.y + lr.h) * sc.y;
+    float xmin = std::min(x0, x1), xmax = std::max(x0, x1);
+    float ymin = std::min(y0, y1), ymax = std::max(y0, y1);
+    SDL_FRect dst{pivot_px.x + xmin * k, pivot_px.y - ymax * k, (xmax - xmin) * k,
+                  (ymax - ymin) * k};
+    SDL_FPoint centre{-xmin * k, ymax * k};
+    int flip = SDL_FLIP_NONE;
+    if (sr.flip_x != (sc.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
+    if (sr.flip_y != (sc.y < 0)) flip |= SDL_FLIP_VERTICAL;
+    SDL_Color col = to_sdl(c);
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise with y up.
+    SDL_RenderCopyExF(sdl_, tex, &src, &dst, -double(sr.object().rotation()), &centre,
+                      SDL_RendererFlip(flip));
+    ++stats_.sprites;
+}
+
+// --- UI ---
+
+void Renderer::draw_ui(World& w, Vec2 screen) {
+    struct Root {
+        int sort;
+        size_t scene;
+        GameObject* obj;
+    };
+    std::vector<Root> roots;
+    size_t n = 0;
+    w.walk([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return false;
+        auto* c = o.get<Canvas>();
+        if (c && c->enabled()) {
+            roots.push_back({c->sort_order, n++, &o});
+            return false;  // canvases inside are drawn with their root
+        }
+        return true;
+    });
+    if (roots.empty()) return;
+    std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
+        return a.sort != b.sort ? a.sort < b.sort : a.scene < b.scene;
+    });
+    float ref_h = w.has_content() ? w.content().settings().reference_resolution.y : 720.0f;
+    if (!(ref_h > 0)) ref_h = 720;
+    float s = screen.y / ref_h;
+    // Canvas units (y up, origin bottom-left) to screen pixels (y down, origin top-left).
+    Affine to_screen;
+    to_screen.a = s;
+    to_screen.d = -s;
+    to_screen.t = {0, screen.y};
+    for (auto& r : roots) draw_ui_node(*r.obj, to_screen, s, true);
+}
+
+void Renderer::draw_ui_node(GameObject& o, const Affine& parent, float s, bool is_root) {
+    if (!o.active_in_hierarchy()) return;
+    Affine m = parent;
+    auto* rt = o.get<RectTransform>();
+    Rect r;
+    if (rt) {
+        r = rt->canvas_rect();
+        if (!is_root) {
+            // The element's own rotation and scale turn it about its pivot; its children
+            // follow.
+            Vec2 p{r.x + rt->pivot.x * r.w, r.y + rt->pivot.y * r.h};
+            m = parent * Affine::trs(p, o.local_rotation(), o.local_scale()) *
+                Affine::trs(-p, 0, {1, 1});
+        }
+        if (auto* img = o.get<Image>(); img && img->enabled()) draw_image(*img, r, m);
+        if (auto* t = o.get<Text>(); t && t->enabled()) draw_text(*t, r, m, s);
+    }
+    for (auto& ch : o.children()) draw_ui_node(*ch, m, s, false);
+}
+
+void Renderer::draw_image(Image& img, const Rect& r, const Affine& m) {
+    Color c = img.color;
+    if (auto* b = img.object().get<Button>(); b && b->enabled() && b->interactable && b->pressed)
+        c = multiply(c, b->pressed_color);
+    if (c.a <= 0) return;
+    SDL_Texture* tex = white_;
+    SDL_FRect src{0, 0, 1, 1};
+    int tw = 1, th = 1;
+    if (!img.sprite.empty()) {
+        const SpriteInfo* info = sprites_->find(img.sprite);
+        SDL_Texture* page = info ? page_texture(info->page) : nullptr;
+        if (page) {
+            tex = page;
+            src = {float(info->rect.x), float(info->rect.y), float(info->rect.w),
+                   float(info->rect.h)};
+            SDL_QueryTexture(page, nullptr, nullptr, &tw, &th);
+        } else {
+            if (!info) log::content_warning("sprite", img.sprite);
+            c = {kMagenta.r, kMagenta.g, kMagenta.b, c.a};
+            ++stats_.placeholders;
+        }
+    }
+    if (!tex) return;
+    ++stats_.ui_elements;
+    if (!img.filled) {
+        draw_rect(tex, src, r, m, c);
+        return;
+    }
+    float f = clamp01(img.fill_amount);
+    if (f <= 0) return;
+    switch (img.fill_method) {
+        case FillMethod::Horizontal:  // grows from the left edge
+            draw_rect(tex, {src.x, src.y, src.w * f, src.h}, {r.x, r.y, r.w * f, r.h}, m, c);
+            break;
+        case FillMethod::Vertical:  // grows from the bottom edge (the image's bottom rows)
+            draw_rect(tex, {src.x, src.y + src.h * (1 - f), src.w, src.h * f},
+                      {r.x, r.y, r.w, r.h * f}, m, c);
+            break;
+        case FillMethod::Radial360:
+            if (f >= 1)
+                draw_rect(tex, src, r, m, c);
+            else
+                draw_radial(tex, src, tw, th, r, m, c, f);
+            break;
+    }
+}
+
+void Renderer::draw_text(Text& t, const Rect& r, const Affine& m, float s) {
+    if (t.text.empty() || t.color.a <= 0) return;
+    text::TextStyle style;
+    style.font = t.font;
+    style.size_px = std::max(1, int(std::lround(t.font_size * s)));
+    style.color = to_sdl(t.color);
+    style.bold = t.bold;
+    style.wrap_width = r.w > 0 ? int(std::lround(r.w * s)) : 0;
+    switch (t.align) {
+        case TextAlign::Left:
+            style.align = text::Align::Left;
+            break;
+        case TextAlign::Center:
+            style.align = text::Align::Center;
+            break;
+        case TextAlign::Right:
+            style.align = text::Align::Right;
+            break;
+    }
+    auto rendered = text_->render(style, t.text);
+    if (!rendered->surface) return;
+    SDL_Texture* tex = text_texture(rendered);
+    if (!tex) return;
+    float w = rendered->surface->w / s, h = rendered->surface->h / s;
+    float x = r.x;
+    switch (t.align) {
+        case TextAlign::Left:
+            x = r.x;
+            break;
+        case TextAlign::Center:
+            x = r.x + (r.w - w) / 2;
+            break;
+        case TextAlign::Right:
+            x = r.x + r.w - w;
+            break;
+    }
+    // A right-to-left line wider than its box keeps its start (the right edge) in view.
+    if (rendered->rtl && w > r.w && t.align != TextAlign::Center) x = r.x + r.w - w;
+    float y = r.y + (r.h - h) / 2;
+    // The surface already carries the colour and alpha.
+    draw_rect(tex, {0, 0, float(rendered->surface->w), float(rendered->surface->h)}, {x, y, w, h},
+              m, Color{1, 1, 1, 1}, true);
+    ++stats_.ui_elements;
+    ++stats_.texts;
+}
+
+void Renderer::draw_rect(SDL_Texture* tex, SDL_FRect src, const Rect& r, const Affine& m, Color c,
+                         bool snap) {
+    if (r.w <= 0 || r.h <= 0 || src.w <= 0 || src.h <= 0) return;
+    Vec2 q0 = m.apply({r.x, r.y}), q1 = m.apply({r.x + r.w, r.y}),
+         q2 = m.apply({r.x + r.w, r.y + r.h}), q3 = m.apply({r.x, r.y + r.h});
+    SDL_Color col = to_sdl(c);
+    if (std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f) {
+        // Axis-aligned (the usual case): one copy, mirrored when a scale is negative.
+        SDL_FRect dst{std::min(q0.x, q1.x), std::min(q0.y, q3.y), std::fabs(q1.x - q0.x),
+                      std::fabs(q3.y - q0.y)};
+        if (snap) {
+            dst.x = std::round(dst.x);
+            dst.y = std::round(dst.y);
+            if (std::fabs(dst.w - src.w) < 0.5f && std::fabs(dst.h - src.h) < 0.5f) {
+                dst.w = src.w;
+                dst.h = src.h;
+            }
+        }
+        int flip = SDL_FLIP_NONE;
+        if (q1.x < q0.x) flip |= SDL_FLIP_HORIZONTAL;
+        if (q3.y > q0.y) flip |= SDL_FLIP_VERTICAL;
+        // Whole source pixels inside the texture (a fill of the 1 x 1 white pixel keeps it).
+        int tw = 1, th = 1;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        auto span = [](float a, float len, int limit) {
+            int lo = std::clamp(int(std::lround(a)), 0, limit - 1);
+            int hi = std::clamp(int(std::lround(a + len)), lo + 1, limit);
+            return std::pair{lo, hi - lo};
+        };
+        auto [sx, sw] = span(src.x, src.w, tw);
+        auto [sy, sh] = span(src.y, src.h, th);
+        SDL_Rect s{sx, sy, sw, sh};
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+        SDL_RenderCopyExF(sdl_, tex, &s, &dst, 0, nullptr, SDL_RendererFlip(flip));
+        return;
+    }
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th, v1 = (src.y + src.h) / th;
+    SDL_Vertex v[4] = {{{q0.x, q0.y}, col, {u0, v1}},
+                       {{q1.x, q1.y}, col, {u1, v1}},
+                       {{q2.x, q2.y}, col, {u1, v0}},
+                       {{q3.x, q3.y}, col, {u0, v0}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
+}
+
+void Renderer::draw_radial(SDL_Texture* tex, SDL_FRect src, int tw, int th, const Rect& r,
+                           const Affine& m, Color c, float amount) {
+    // Sweeps clockwise from the bottom centre, in the rectangle's own 0..1 space: a fan from
+    // the centre through every corner the sweep passes, so the edges stay straight.
+    SDL_Color col = to_sdl(c);
+    float end = 360.0f * amount;
+    std::vector<float> angles{0};
+    for (float corner : {45.0f, 135.0f, 225.0f, 315.0f})
+        if (corner < end) angles.push_back(corner);
+    angles.push_back(end);
+    auto vertex = [&](float u, float v) {
+        Vec2 p = m.apply({r.x + u * r.w, r.y + v * r.h});
+        return SDL_Vertex{{p.x, p.y},
+                          col,
+                          {(src.x + u * src.w) / float(tw), (src.y + (1 - v) * src.h) / float(th)}};
+    };
+    std::vector<SDL_Vertex> verts{vertex(0.5f, 0.5f)};
+    for (float a : angles) {
+        float dx = -std::sin(a * kDegToRad), dy = -std::cos(a * kDegToRad);
+        float k = std::max(std::fabs(dx), std::fabs(dy));
+        verts.push_back(vertex(0.5f + 0.5f * dx / k, 0.5f + 0.5f * dy / k));
+    }
+    std::vector<int> idx;
+    for (size_t i = 1; i + 1 < verts.size(); ++i) {
+        idx.push_back(0);
+        idx.push_back(int(i));
+        idx.push_back(int(i + 1));
+    }
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(sdl_, tex, verts.data(), int(verts.size()), idx.data(), int(idx.size()));
+}
+
+// --- textures ---
+
+SDL_Texture* Renderer::page_texture(int page) {
+    if (page < 0) return nullptr;
+    if (page >= int(pages_.size())) {
+        pages_.resize(page + 1, nullptr);
+        page_versions_.resize(page + 1, 0);
+    }
+    SDL_Surface* surf = sprites_->page_surface(page);
+    if (!surf) return nullptr;
+    uint32_t version = sprites_->page(page)->version;
+    if (pages_[page] && page_versions_[page] == version) return pages_[page];
+    if (pages_[page]) SDL_DestroyTexture(pages_[page]);
+    pages_[page] = SDL_CreateTextureFromSurface(sdl_, surf);
+    page_versions_[page] = version;
+    if (!pages_[page]) {
+        log::error("atlas page {}: cannot make a texture: {}", page, SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(pages_[page], SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(pages_[page], SDL_ScaleModeLinear);
+    return pages_[page];
+}
+
+SDL_Texture* Renderer::text_texture(const std::shared_ptr<const text::RenderedText>& t) {
+    auto it = text_textures_.find(t.get());
+    if (it != text_textures_.end() && it->second.text == t) {
+        it->second.last_used = frame_;
+        return it->second.texture;
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl_, t->surface);
+    if (!tex) {
+        log::error("text: cannot make a texture: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    if (it != text_textures_.end()) {
+        SDL_DestroyTexture(it->second.texture);
+        text_textures_.erase(it);
+    }
+    text_textures_.emplace(t.get(), TextTexture{t, tex, frame_});
+    return tex;
+}
+
+void Renderer::sweep_text_textures() {
+    for (auto it = text_textures_.begin(); it != text_textures_.end();) {
+        if (frame_ - it->second.last_used > kTextTextureFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = text_textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool save_png(SDL_Renderer* sdl, const std::filesystem::path& file) {
+    int w = 0, h = 0;
+    if (!sdl || SDL_GetRendererOutputSize(sdl, &w, &h) != 0 || w <= 0 || h <= 0) {
+        log::error("screenshot: no render target");
+        return false;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        log::error("screenshot: {}", SDL_GetError());
+        return false;
+    }
+    bool ok =
+        SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    if (!ok) log::error("screenshot: cannot read pixels: {}", SDL_GetError());
+    // Opaque: the clear colour covers everything, but keep stray alpha out of the file.
+    if (ok) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+        }
+        ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+        if (!ok) log::error("screenshot {}: {}", file.string(), IMG_GetError());
+    }
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace zl

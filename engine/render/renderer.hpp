@@ -1,0 +1,104 @@
+#pragma once
+// Draws a world with SDL's 2D renderer: the sprites seen by the main camera, back to front by
+// sorting layer (the project's list), order in layer, then scene order; then every UI canvas by
+// its sort order, each element after its parent. Works the same on a window and on an offscreen
+// software target, so a headless run can take screenshots.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/math.hpp"
+
+namespace zl {
+
+class World;
+class SpriteRenderer;
+class SpriteLibrary;
+class Image;
+class Text;
+namespace text {
+class TextRenderer;
+struct RenderedText;
+}  // namespace text
+
+class Renderer {
+  public:
+    struct Stats {
+        int sprites = 0;       // world sprites drawn
+        int culled = 0;        // outside the camera's view
+        int placeholders = 0;  // sprites missing from the atlases, drawn magenta
+        int ui_elements = 0;   // images and texts drawn
+        int texts = 0;
+    };
+
+    // Draws into `sdl` (not owned). Text goes through `text` when given (its cache is then
+    // shared), else through a renderer of its own; sprites come from `sprites` or the global
+    // library.
+    explicit Renderer(SDL_Renderer* sdl, text::TextRenderer* text = nullptr,
+                      SpriteLibrary* sprites = nullptr);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears to the main camera's background (black without a camera), then the world and the
+    // UI. Does not present.
+    void draw(World& w);
+
+    // Output size in pixels.
+    Vec2 output_size() const;
+    const Stats& stats() const { return stats_; }
+    text::TextRenderer& text() { return *text_; }
+    SDL_Renderer* sdl() const { return sdl_; }
+
+    // The world's sprites in the order they are drawn (active and enabled, before culling).
+    static std::vector<SpriteRenderer*> draw_order(World& w);
+    // Index of a sorting layer in the project's list; unknown names sort as the first layer
+    // (with one content warning).
+    static int sorting_layer_index(World& w, const std::string& name);
+
+  private:
+    struct TextTexture {
+        std::shared_ptr<const text::RenderedText> text;
+        SDL_Texture* texture = nullptr;
+        uint64_t last_used = 0;
+    };
+    struct Quad;
+
+    void draw_world(World& w, Vec2 screen);
+    void draw_sprite(SpriteRenderer& sr, float px_per_unit, Vec2 screen_pivot);
+    void draw_ui(World& w, Vec2 screen);
+    void draw_ui_node(GameObject& o, const Affine& to_screen, float ui_scale, bool is_root);
+    void draw_image(Image& img, const Rect& r, const Affine& m);
+    void draw_text(Text& t, const Rect& r, const Affine& m, float ui_scale);
+    // A textured rectangle `r` (canvas space) mapped through m (canvas -> screen pixels).
+    // src in texture pixels.
+    void draw_rect(SDL_Texture* tex, SDL_FRect src, const Rect& r, const Affine& m, Color c,
+                   bool snap = false);
+    void draw_radial(SDL_Texture* tex, SDL_FRect src, int tex_w, int tex_h, const Rect& r,
+                     const Affine& m, Color c, float amount);
+    SDL_Texture* page_texture(int page);
+    SDL_Texture* text_texture(const std::shared_ptr<const text::RenderedText>& t);
+    void sweep_text_textures();
+
+    SDL_Renderer* sdl_;
+    std::unique_ptr<text::TextRenderer> own_text_;
+    text::TextRenderer* text_;
+    SpriteLibrary* sprites_;
+    SDL_Texture* white_ = nullptr;
+    std::vector<SDL_Texture*> pages_;
+    std::vector<uint32_t> page_versions_;
+    uint64_t library_generation_ = 0;
+    std::unordered_map<const text::RenderedText*, TextTexture> text_textures_;
+    uint64_t frame_ = 0;
+    Stats stats_;
+};
+
+// Writes what the renderer's target holds as a PNG; false (logged) on failure.
+bool save_png(SDL_Renderer* sdl, const std::filesystem::path& file);
+
+}  // namespace zl
