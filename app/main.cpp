@@ -179,7 +179,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     zl::register_engine_types(zl::Registry::global());
-    zl::register_render_types(zl::Registry::global());
     zulan::register_game_types(zl::Registry::global());
 
     if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_scene.hpp"
+#include "engine/render/render_types.hpp"
 
 namespace zl {
 
@@ -11,6 +12,7 @@ void register_engine_types(Registry& r) {
     if (done) return;
     done = true;
     register_physics_types(r);
+    register_render_types(r);
 }
 
 void install_engine_systems(World& w) {
