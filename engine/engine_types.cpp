@@ -4,6 +4,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/render/render_types.hpp"
+#include "engine/tween/tween.hpp"
 
 namespace zl {
 
@@ -18,6 +19,7 @@ void register_engine_types(Registry& r) {
 void install_engine_systems(World& w) {
     // Physics first: contacts of a step reach behaviours before the frame's other systems run.
     w.add_system(std::make_unique<PhysicsScene>(w));
+    install_tween_system(w);
 }
 
 }  // namespace zl
