@@ -15,6 +15,11 @@ namespace zl {
 // --- canvas space ---
 
 namespace {
+// The share of a new speed sample taken in a frame: about a tenth of a second to follow.
+float velocity_blend(float dt) {
+    return std::min(1.0f, dt * 10);
+}
+
 float reference_height(World& w) {
     float h = w.has_content() ? w.content().settings().reference_resolution.y : 720.0f;
     return h > 0 ? h : 720.0f;
@@ -296,8 +301,10 @@ void UISystem::route(World& w, Capture& c, const Touch& t, float dt) {
             auto* sv = dynamic_cast<ScrollView*>(c.widget.get());
             if (!sv) break;
             if (move == Vec2{}) {
-                // Held still: letting go now should not fling.
-                if (c.dragging) sv->velocity = {};
+                // Held still, the release speed fades (the lifting frame itself reports no
+                // move, so it keeps the speed).
+                bool lifting = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+                if (c.dragging && !lifting) sv->velocity *= 1 - velocity_blend(dt);
                 break;
             }
             if (!c.dragging) {
@@ -392,7 +399,11 @@ void UISystem::drag_scroll(World&, ScrollView& sv, Vec2 delta, float dt) {
         return;
     }
     Vec2 moved = move_content(sv, delta);
-    sv.velocity = dt > 0 ? moved / dt : Vec2{};
+    // Smoothed over a few frames, so one uneven touch sample does not decide the fling.
+    if (dt > 0) {
+        float k = velocity_blend(dt);
+        sv.velocity = sv.velocity * (1 - k) + (moved / dt) * k;
+    }
     auto listeners = sv.drag_listeners;
     for (auto& l : listeners)
         if (l) l(moved);

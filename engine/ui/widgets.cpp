@@ -1,6 +1,8 @@
 #include "engine/ui/widgets.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -50,22 +52,24 @@ HandlerArg binding_arg(const json& arg) {
 
 namespace {
 
-ArgKind kind_of(const json& arg) {
-    if (arg.is_null()) return ArgKind::None;
-    if (arg.is_number_integer()) return ArgKind::Int;
-    if (arg.is_number()) return ArgKind::Float;
-    if (arg.is_string()) return ArgKind::String;
-    return ArgKind::Object;  // anything else fits no handler
-}
-
-// An integer fits a float handler; everything else must match exactly. Handlers taking an
-// object cannot be bound from data (an argument is a plain value).
+// An integer fits a float handler and a whole float an int one (as scene fields read them);
+// everything else must match. Handlers taking an object cannot be bound from data: a binding's
+// argument is a plain value.
 bool arg_fits(ArgKind handler, const json& arg) {
-    ArgKind given = kind_of(arg);
-    if (handler == ArgKind::Object) return false;
-    if (arg.is_object() || arg.is_array() || arg.is_boolean()) return false;
-    if (handler == ArgKind::Float) return given == ArgKind::Float || given == ArgKind::Int;
-    return handler == given;
+    switch (handler) {
+        case ArgKind::None:
+            return arg.is_null();
+        case ArgKind::Int:
+            return arg.is_number_integer() ||
+                   (arg.is_number_float() && std::floor(arg.get<double>()) == arg.get<double>());
+        case ArgKind::Float:
+            return arg.is_number();
+        case ArgKind::String:
+            return arg.is_string();
+        case ArgKind::Object:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -84,7 +88,7 @@ std::string binding_problem(const Binding& b, std::string* json_key) {
     const HandlerInfo* h = c->type() ? c->type()->handler(b.handler) : nullptr;
     if (!h) return fail("handler", fmt::format("{} has no handler \"{}\"", b.component, b.handler));
     if (!arg_fits(h->arg, b.arg)) {
-        const char* given = b.arg.is_null() ? "no argument" : json_type_name(b.arg);
+        std::string given = b.arg.is_null() ? "no argument" : describe_json(b.arg);
         return fail("arg", fmt::format("handler {}.{} takes {}, the binding passes {}", b.component,
                                        b.handler, arg_kind_name(h->arg), given));
     }
