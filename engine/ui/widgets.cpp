@@ -107,17 +107,18 @@ void call_binding(const Binding& b) {
         return;
     }
     // An argument of the wrong kind was reported at load; the handler gets the converted value.
-    Registry::call(*c, b.handler, binding_arg(b.arg));
+    std::string handler = b.handler;  // the handler may change the button's bindings
+    Registry::call(*c, handler, binding_arg(b.arg));
 }
 
 // --- Button ---
 
 void Button::click() {
     if (!interactable) return;
-    // Copies: a handler may change the bindings or listeners (or destroy this button).
-    auto bindings = on_click;
+    // By index: a handler may change the bindings. Destroying the button waits for the flush
+    // point, so the button outlives its own click.
     auto listeners = click_listeners;
-    for (auto& b : bindings) call_binding(b);
+    for (size_t i = 0; i < on_click.size(); ++i) call_binding(on_click[i]);
     for (auto& l : listeners)
         if (l) l();
 }
