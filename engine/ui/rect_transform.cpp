@@ -21,8 +21,7 @@ Rect RectTransform::canvas_rect() const {
     Rect parent;
     const RectTransform* prt = nullptr;
     if (!o.get<Canvas>())
-        for (const GameObject* p = o.parent(); p && !prt; p = p->parent())
-            prt = p->get<RectTransform>();
+        for (const GameObject* p = o.parent(); p && !prt; p = p->parent()) prt = p->get<RectTransform>();
     parent = prt ? prt->canvas_rect() : root_rect(o.world());
     if (o.get<Canvas>()) return parent;
     Vec2 amin{parent.x + anchor_min.x * parent.w, parent.y + anchor_min.y * parent.h};
@@ -46,8 +45,6 @@ void RectTransform::describe(Describe<RectTransform>& d) {
         .field("size_delta", &RectTransform::size_delta);
 }
 
-void Canvas::describe(Describe<Canvas>& d) {
-    d.field("sort_order", &Canvas::sort_order);
-}
+void Canvas::describe(Describe<Canvas>& d) { d.field("sort_order", &Canvas::sort_order); }
 
 }  // namespace zl
