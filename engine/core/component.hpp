@@ -17,6 +17,7 @@ class World;
 class Collider;
 struct TypeInfo;
 class Routine;
+class ReadContext;
 
 // What a behaviour hears when a collision contact begins (never for triggers).
 struct Collision {
@@ -58,6 +59,11 @@ class Component : public std::enable_shared_from_this<Component> {
     virtual void on_trigger_enter(Collider& /*other*/) {}
     virtual void on_trigger_exit(Collider& /*other*/) {}
     virtual void on_collision_enter(const Collision& /*c*/) {}
+
+    // Checks at load, once the file's references are resolved, what a field reader alone cannot
+    // (a button's handler exists on its target, say). Report with ctx.error(json_path + ...), so
+    // the message names the file and the component's place in it.
+    virtual void validate(const ReadContext& /*ctx*/, const std::string& /*json_path*/) const {}
 
     template <class T = Component>
     Ref<T> ref() {

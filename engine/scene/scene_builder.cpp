@@ -16,6 +16,8 @@ struct SceneBuilder::Scope {
     GameObject* root = nullptr;                      // a template's root
     std::vector<std::shared_ptr<GameObject>> roots;  // a scene's roots
     std::vector<PendingRef> refs;
+    // Components to validate after the references resolve, with their JSON paths.
+    std::vector<std::pair<std::weak_ptr<Component>, std::string>> checks;
     std::vector<std::string> chain;  // templates being built, outermost first
 };
 
@@ -155,6 +157,7 @@ void SceneBuilder::add_components(GameObject& o, const json& list, const std::st
             }
             f->read(*c, it.value(), ctx, p + "/" + k);
         }
+        scope.checks.emplace_back(c, p);
         o.add_component(std::move(c), t);
     }
 }
@@ -216,6 +219,8 @@ void SceneBuilder::apply_overrides(GameObject& root, const json& overrides, cons
                     }
                     fi->read(*comp, v.value(), ctx, cp + "/" + v.key());
                 }
+                // Overridden values are checked again in this file's scope.
+                scope.checks.emplace_back(comp->weak_from_this(), cp);
             }
         }
         for (auto k = props.begin(); k != props.end(); ++k)
@@ -307,6 +312,9 @@ void SceneBuilder::resolve(Scope& scope) {
         if (!err.empty()) ctx.error(r.json_path, "\"" + r.target_path + "\": " + err);
     }
     scope.refs.clear();
+    for (auto& [weak, path] : scope.checks)
+        if (auto c = weak.lock()) c->validate(ctx, path);
+    scope.checks.clear();
     for (auto& e : local_errors_) report(e);
     local_errors_.clear();
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/engine_types.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace zl::testkit {
 
@@ -19,6 +22,7 @@ Harness::Harness(std::filesystem::path content_root, uint64_t seed,
     world_->set_store(store_.get());
     world_->random().reseed(seed);
     install_engine_systems(*world_);
+    install_ui_systems(*world_);  // no-op once the engine's own list installs it
 }
 
 Harness::~Harness() {
@@ -27,6 +31,7 @@ Harness::~Harness() {
 
 void register_engine_types() {
     zl::register_engine_types(Registry::global());
+    register_ui_types(Registry::global());  // no-op once the engine's own table registers them
 }
 
 bool Harness::load(std::string_view scene_name) {
@@ -89,6 +94,58 @@ void Harness::key_up(const std::string& key) {
 
 void Harness::back_key() {
     world_->input().back_pressed = true;
+}
+
+GameObject* Harness::find_path(std::string_view path) {
+    size_t slash = path.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view first = path.substr(0, slash);
+        for (auto& r : world_->roots())
+            if (r->name == first)
+                if (auto* o = r->find_child(path.substr(slash + 1))) return o;
+        return nullptr;
+    }
+    return world_->find_including_inactive(path);
+}
+
+Vec2 Harness::screen_point_of(GameObject& ui) {
+    Rect r;
+    if (!element_rect(ui, r)) {
+        log::error("harness: \"{}\" is not a UI element", ui.path());
+        return {};
+    }
+    return canvas_to_screen(*world_, {r.x + r.w / 2, r.y + r.h / 2});
+}
+
+int64_t Harness::press(GameObject& ui) {
+    int64_t id = next_touch_id_++;
+    touch_begin(id, screen_point_of(ui));
+    return id;
+}
+
+void Harness::tap(GameObject& ui) {
+    int64_t id = press(ui);
+    step();
+    touch_end(id);
+    step();
+}
+
+bool Harness::click_button(std::string_view path) {
+    GameObject* o = find_path(path);
+    if (!o || !o->get<Button>()) {
+        log::error("harness: no button at \"{}\"", path);
+        return false;
+    }
+    tap(*o);
+    return true;
+}
+
+void Harness::type_text(const std::string& utf8) {
+    world_->input().text_input += utf8;
+}
+
+void Harness::backspace(int presses) {
+    world_->input().backspaces += presses;
 }
 
 }  // namespace zl::testkit

@@ -51,11 +51,28 @@ class Harness {
     void key_up(const std::string& key);
     void back_key();
 
+    // --- UI input ---
+    // The object at a path from the scene root ("Canvas/menu/btn_play"), or by name.
+    GameObject* find_path(std::string_view path);
+    // The centre of a UI element's rectangle, in screen pixels.
+    Vec2 screen_point_of(GameObject& ui);
+    // Puts a new finger down on the element's centre for the next frame; returns its id (the
+    // test lifts it with touch_end).
+    int64_t press(GameObject& ui);
+    // A press on the element's centre, one frame, the release, one more frame.
+    void tap(GameObject& ui);
+    // Taps the Button at a path (or name); false, and an error logged, if there is none.
+    bool click_button(std::string_view path);
+    // Typed text and erase presses for the next frame.
+    void type_text(const std::string& utf8);
+    void backspace(int presses = 1);
+
   private:
     std::unique_ptr<ContentLibrary> content_;
     std::unique_ptr<ProgressStore> store_;
     std::unique_ptr<World> world_;
     std::vector<std::string> content_errors_;
+    int64_t next_touch_id_ = 100;
 };
 
 // Registers every engine component type (idempotent). Game types are registered by the game.

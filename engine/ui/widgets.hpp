@@ -28,7 +28,7 @@ struct EnumNames<TextAlign> {
 };
 
 class Image : public Component {
-public:
+  public:
     std::string sprite;  // empty: a plain rectangle in the colour
     Color color;
     bool filled = false;  // fill_amount applies only to filled images
@@ -39,7 +39,7 @@ public:
 };
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     std::string font = "Vazirmatn";
     float font_size = 36;  // canvas pixels
@@ -59,6 +59,8 @@ struct Binding {
     std::string component;
     std::string handler;
     json arg;  // null, number, string
+    // Set once a call has logged that the binding is broken, so a tapped-on bad button logs once.
+    mutable bool reported = false;
     static void describe(RecordDescribe<Binding>& d) {
         d.field("target", &Binding::target)
             .field("component", &Binding::component)
@@ -67,10 +69,16 @@ struct Binding {
     }
 };
 // Calls a binding; logs (once per binding) when its target, component or handler is missing.
+// The argument goes over as JSON says: null as none, an integer as int, another number as
+// float, a string as string.
 void call_binding(const Binding& b);
+// The handler argument a binding's JSON value stands for.
+HandlerArg binding_arg(const json& arg);
+// Why a binding cannot call its handler ("" when it can). Used at load and on a failed call.
+std::string binding_problem(const Binding& b, std::string* json_key = nullptr);
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     std::vector<Binding> on_click;
     Color pressed_color{0.78f, 0.78f, 0.78f, 1};
@@ -78,33 +86,39 @@ public:
     // Listeners added by behaviours at run time.
     std::vector<std::function<void()>> click_listeners, press_listeners, release_listeners;
     void click();  // what a full press and release on the button does
+    void validate(const ReadContext& ctx, const std::string& json_path) const override;
     static void describe(Describe<Button>& d);
 };
 
 class Slider : public Component {
-public:
+  public:
     float min_value = 0, max_value = 1, value = 0;
     bool interactable = true;
     std::vector<std::function<void(float)>> changed_listeners;
+    // Clamps into [min_value, max_value]; listeners hear only a change.
     void set_value(float v);
+    // Where the value sits between min and max, 0..1.
+    float normalized_value() const;
     static void describe(Describe<Slider>& d);
 };
 
 class ScrollView : public Component {
-public:
+  public:
     Ref<GameObject> content;  // the moving child with a RectTransform
     bool horizontal = true, vertical = false;
     bool inertia = true;
     float deceleration_rate = 0.135f;  // share of the speed kept after one second
     bool clamped = true;
-    Vec2 velocity;
+    Vec2 velocity;  // canvas units per second, while coasting or dragging
     bool dragging = false;
+    // Begin hears the content's anchored position, drag the move of this frame (canvas units),
+    // end the speed the content leaves with (canvas units per second).
     std::vector<std::function<void(Vec2)>> drag_begin_listeners, drag_listeners, drag_end_listeners;
     static void describe(Describe<ScrollView>& d);
 };
 
 class InputField : public Component {
-public:
+  public:
     std::string text;
     int character_limit = 0;  // in characters, not bytes; 0 means no limit
     bool focused = false;

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/ui_fixture.hpp"
+
+using namespace zl;
+using zl::ui_test::UiFixture;
+
+namespace {
+
+// A 20:9 phone held sideways: the canvas keeps the 720-unit height, so it is 1600 units wide and
+// a unit is 1.5 pixels.
+struct UiLayout : UiFixture {
+    void SetUp() override {
+        UiFixture::SetUp();
+        h.world().input().screen_size = {2400, 1080};
+    }
+};
+
+TEST_F(UiLayout, AnchorsPivotAndSizePlaceElementsOnAWideCanvas) {
+    GameObject& c = canvas();
+    struct Case {
+        const char* what;
+        Vec2 anchor_min, anchor_max, pivot, pos, size;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {200, 100},
+         {700, 310, 200, 100}},
+        {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {20, 30}, {100, 50}, {20, 30, 100, 50}},
+        {"top-right corner, inset",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -10},
+         {100, 50},
+         {1490, 660, 100, 50}},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-40, -20},
+         {20, 10, 1560, 700}},
+        {"bottom bar, pivot at its foot, raised",
+         {0, 0},
+         {1, 0},
+         {0.5f, 0},
+         {0, 8},
+         {0, 100},
+         {0, 8, 1600, 100}},
+        {"right half, off-centre pivot moves it",
+         {0.5f, 0},
+         {1, 1},
+         {0.25f, 0.5f},
+         {40, 0},
+         {0, 0},
+         {840, 0, 800, 720}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GameObject& o = element(c, k.what, k.pos, k.size, k.anchor_min, k.pivot);
+        o.get<RectTransform>()->anchor_max = k.anchor_max;
+        EXPECT_EQ(o.get<RectTransform>()->canvas_rect(), k.expected);
+    }
+}
+
+TEST_F(UiLayout, ChildrenLayOutInsideTheirParent) {
+    GameObject& c = canvas();
+    // A bar along the bottom, 100 units tall, and a square at its right end, middle.
+    GameObject& bar = element(c, "bar", {0, 0}, {0, 100}, {0, 0}, {0.5f, 0});
+    bar.get<RectTransform>()->anchor_max = {1, 0};
+    GameObject& icon = element(bar, "icon", {-5, 0}, {50, 50}, {1, 0.5f}, {1, 0.5f});
+    EXPECT_EQ(icon.get<RectTransform>()->canvas_rect(), (Rect{1545, 25, 50, 50}));
+    // A grandchild filling the icon follows it.
+    GameObject& glow = element(icon, "glow", {0, 0}, {10, 10}, {0, 0}, {0.5f, 0.5f});
+    glow.get<RectTransform>()->anchor_max = {1, 1};
+    EXPECT_EQ(glow.get<RectTransform>()->canvas_rect(), (Rect{1540, 20, 60, 60}));
+    // In screen pixels the icon's centre is 1.5 times its canvas point.
+    EXPECT_EQ(h.screen_point_of(icon), (Vec2{1570 * 1.5f, 50 * 1.5f}));
+    EXPECT_EQ(screen_to_canvas(h.world(), {2400, 1080}), (Vec2{1600, 720}));
+}
+
+TEST_F(UiLayout, TouchesLandWhereTheElementIsDrawn) {
+    GameObject& c = canvas();
+    GameObject& corner = element(c, "corner", {0, 0}, {100, 100}, {1, 0}, {1, 0});
+    corner.add<Image>();
+    // Canvas x 1500..1600, y 0..100: screen x 2250..2400, y 0..150.
+    EXPECT_EQ(ui_hit_test(h.world(), {2260, 140}), &corner);
+    EXPECT_EQ(ui_hit_test(h.world(), {2240, 140}), nullptr);
+    EXPECT_EQ(ui_hit_test(h.world(), {2260, 160}), nullptr);
+}
+
+}  // namespace
