@@ -5,6 +5,7 @@
 #include "engine/physics/physics_scene.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace zl {
 
@@ -14,10 +15,13 @@ void register_engine_types(Registry& r) {
     done = true;
     register_physics_types(r);
     register_render_types(r);
+    register_ui_types(r);
 }
 
 void install_engine_systems(World& w) {
-    // Physics first: contacts of a step reach behaviours before the frame's other systems run.
+    // Physics before tweens and animation: a step's contacts reach behaviours first.
+    // The UI first: it takes its touches in the early step before anything else sees them.
+    install_ui_systems(w);
     w.add_system(std::make_unique<PhysicsScene>(w));
     install_tween_system(w);
 }

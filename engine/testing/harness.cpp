@@ -22,7 +22,6 @@ Harness::Harness(std::filesystem::path content_root, uint64_t seed,
     world_->set_store(store_.get());
     world_->random().reseed(seed);
     install_engine_systems(*world_);
-    install_ui_systems(*world_);  // no-op once the engine's own list installs it
 }
 
 Harness::~Harness() {
@@ -31,7 +30,6 @@ Harness::~Harness() {
 
 void register_engine_types() {
     zl::register_engine_types(Registry::global());
-    register_ui_types(Registry::global());  // no-op once the engine's own table registers them
 }
 
 bool Harness::load(std::string_view scene_name) {
