@@ -14,13 +14,13 @@ std::string read_all(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The game binary's headless screenshot: a 1280x720 PNG, the same bytes on every run.
+// The demo scene shot headless after 120 frames: a 1280x720 PNG, the same bytes on every run.
 TEST(RenderScreenshotCli, TwoRunsWriteIdenticalPngs) {
     auto dir = std::filesystem::temp_directory_path() / "zulan_screenshot_cli";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto run = [&](const std::string& out) {
-        std::string cmd = std::string(ZULAN_BINARY) + " --headless --scene 0 --frames 5" +
+        std::string cmd = std::string(ZULAN_BINARY) + " --headless --scene demo --frames 120" +
                           " --data-dir " + (dir / "data").string() + " --screenshot " +
                           (dir / out).string() + " > " + (dir / "log.txt").string() + " 2>&1";
         return std::system(cmd.c_str());
