@@ -1,0 +1,57 @@
+#include "engine/audio/audio_system.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+
+namespace zl {
+
+AudioSystem::AudioSystem(bool null_audio, std::filesystem::path sound_dir) {
+    if (!null_audio) {
+        backend_ = make_mixer_audio_backend(sound_dir);
+        silent_ = backend_ == nullptr;
+    }
+    if (!backend_) backend_ = make_null_audio_backend(std::move(sound_dir));
+}
+
+AudioSystem::~AudioSystem() = default;
+
+std::filesystem::path AudioSystem::default_sound_dir() {
+    return std::filesystem::path(ZULAN_ASSET_DIR) / "sounds";
+}
+
+void AudioSystem::set_backend(std::unique_ptr<AudioBackend> b, bool silent) {
+    if (!b) return;
+    backend_->stop_all();
+    backend_ = std::move(b);
+    silent_ = silent;
+}
+
+void AudioSystem::set_master_volume(float v) {
+    master_ = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+}
+
+VoiceId AudioSystem::play(World& w, const std::string& object_name, const PlayRequest& r) {
+    PlayRequest req = r;
+    req.volume = (std::isfinite(r.volume) ? std::clamp(r.volume, 0.0f, 1.0f) : 0.0f) * master_;
+    w.recorder().sounds.push_back(
+        {w.time().frame_count, object_name, req.clip, req.volume, req.loop});
+    return backend_->play(req, w.time().unscaled_time);
+}
+
+void AudioSystem::stop(VoiceId v) {
+    if (v) backend_->stop(v);
+}
+
+bool AudioSystem::playing(World& w, VoiceId v) const {
+    return v && backend_->playing(v, w.time().unscaled_time);
+}
+
+void AudioSystem::set_volume(VoiceId v, float volume) {
+    if (!v) return;
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    backend_->set_volume(v, volume * master_);
+}
+
+}  // namespace zl
