@@ -98,6 +98,7 @@ void Animator::reset_to(std::shared_ptr<const AnimationController> c) {
                         ctl_->name, ctl_->states[s].name, spec.type);
                 continue;
             }
+            b->state_ = ctl_->states[s].name;
             b->configure(spec.params);
             behaviours_[s].push_back(std::shared_ptr<StateBehaviour>(std::move(b)));
         }

@@ -26,7 +26,15 @@ class StateBehaviour {
     virtual void on_state_enter(Animator&) {}
     // Every frame the state stays current, after its clip time advanced.
     virtual void on_state_update(Animator&) {}
+    // Runs with the next state already current (state_name() says which state is left).
     virtual void on_state_exit(Animator&) {}
+
+    // The state this instance belongs to.
+    const std::string& state_name() const { return state_; }
+
+  private:
+    friend class Animator;
+    std::string state_;
 };
 
 class StateBehaviours {
