@@ -77,6 +77,7 @@ bool Animator::set_controller(const std::string& name) {
 void Animator::reset_to(std::shared_ptr<const AnimationController> c) {
     ctl_ = std::move(c);
     state_ = -1;
+    entered_ = 0;
     time_ = 0;
     ++generation_;
     values_.clear();
@@ -115,14 +116,20 @@ void Animator::enter(int s) {
     apply_sprite();
     auto keep = ctl_;
     if (old >= 0) {
-        auto list = behaviours_[old];
+        // Only behaviours that heard enter hear exit (an earlier one may have switched state).
+        std::vector<std::shared_ptr<StateBehaviour>> list(
+            behaviours_[old].begin(),
+            behaviours_[old].begin() + std::min(entered_, behaviours_[old].size()));
+        entered_ = 0;
         for (auto& b : list) {
             b->on_state_exit(*this);
             if (generation_ != gen) return;
         }
     }
+    entered_ = 0;
     auto list = behaviours_[s];
     for (auto& b : list) {
+        ++entered_;
         b->on_state_enter(*this);
         if (generation_ != gen) return;
     }

@@ -75,6 +75,7 @@ class Animator : public Component {
     std::string loaded_name_;
     int state_ = -1;
     double time_ = 0;
+    size_t entered_ = 0;  // how many of the current state's behaviours have heard enter
     // Bumped on every state change, so a callback that switches state stops the caller's loop.
     uint64_t generation_ = 0;
     std::vector<char> values_;  // per parameter: bool value or trigger set

@@ -24,6 +24,7 @@ std::filesystem::path AudioSystem::default_sound_dir() {
 void AudioSystem::set_backend(std::unique_ptr<AudioBackend> b, bool silent) {
     if (!b) return;
     backend_->stop_all();
+    voices_.clear();
     backend_ = std::move(b);
     silent_ = silent;
 }
@@ -37,21 +38,36 @@ VoiceId AudioSystem::play(World& w, const std::string& object_name, const PlayRe
     req.volume = (std::isfinite(r.volume) ? std::clamp(r.volume, 0.0f, 1.0f) : 0.0f) * master_;
     w.recorder().sounds.push_back(
         {w.time().frame_count, object_name, req.clip, req.volume, req.loop});
-    return backend_->play(req, w.time().unscaled_time);
+    const double now = w.time().unscaled_time;
+    // Voices that ended are forgotten now and then; a race plays thousands of one-shots.
+    if (voices_.size() > 256)
+        std::erase_if(voices_, [&](auto& kv) { return !backend_->playing(kv.second, now); });
+    VoiceId b = backend_->play(req, now);
+    if (!b) return 0;
+    voices_[++last_] = b;
+    return last_;
+}
+
+VoiceId AudioSystem::backend_voice(VoiceId v) const {
+    auto it = voices_.find(v);
+    return it == voices_.end() ? 0 : it->second;
 }
 
 void AudioSystem::stop(VoiceId v) {
-    if (v) backend_->stop(v);
+    if (VoiceId b = backend_voice(v)) backend_->stop(b);
+    voices_.erase(v);
 }
 
 bool AudioSystem::playing(World& w, VoiceId v) const {
-    return v && backend_->playing(v, w.time().unscaled_time);
+    VoiceId b = backend_voice(v);
+    return b && backend_->playing(b, w.time().unscaled_time);
 }
 
 void AudioSystem::set_volume(VoiceId v, float volume) {
-    if (!v) return;
+    VoiceId b = backend_voice(v);
+    if (!b) return;
     volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
-    backend_->set_volume(v, volume * master_);
+    backend_->set_volume(b, volume * master_);
 }
 
 }  // namespace zl

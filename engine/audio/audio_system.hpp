@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/audio/audio_backend.hpp"
 #include "engine/core/world.hpp"
@@ -29,7 +30,9 @@ class AudioSystem : public System {
     float master_volume() const { return master_; }
     void set_master_volume(float v);
 
-    // Records, then plays. volume is the source's, after mute; the master volume is applied here.
+    // Records, then plays. The voice ids handed out are the system's own, so a swapped backend
+    // never answers for a voice of the one before. volume is the source's, after mute; the master
+    // volume is applied here.
     VoiceId play(World& w, const std::string& object_name, const PlayRequest& r);
     void stop(VoiceId v);
     bool playing(World& w, VoiceId v) const;
@@ -39,6 +42,9 @@ class AudioSystem : public System {
     std::unique_ptr<AudioBackend> backend_;
     bool silent_ = true;
     float master_ = 1;
+    std::unordered_map<VoiceId, VoiceId> voices_;  // ours -> the backend's
+    VoiceId last_ = 0;
+    VoiceId backend_voice(VoiceId v) const;
 };
 
 }  // namespace zl

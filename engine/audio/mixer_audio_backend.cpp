@@ -50,6 +50,7 @@ class MixerAudioBackend : public AudioBackend {
         }
         Mix_Volume(ch, mixer_volume(r.volume));
         VoiceId id = ++last_;
+        voices_.erase(owner_[ch]);  // the channel's previous voice is over
         owner_[ch] = id;
         voices_[id] = ch;
         return id;
@@ -103,6 +104,7 @@ class MixerAudioBackend : public AudioBackend {
         if (Mix_PlayMusic(it->second, r.loop ? -1 : 1) != 0) return 0;
         Mix_VolumeMusic(mixer_volume(r.volume));
         VoiceId id = ++last_;
+        voices_.erase(music_voice_);
         music_voice_ = id;
         voices_[id] = kMusicChannel;
         return id;

@@ -45,6 +45,14 @@ class JournalBehaviour : public StateBehaviour {
     }
 };
 
+// Sends the animator on to another state as soon as its state is entered.
+class RedirectBehaviour : public StateBehaviour {
+  public:
+    std::string to;
+    void configure(const json& e) override { to = e.value("to", ""); }
+    void on_state_enter(Animator& a) override { a.play(to); }
+};
+
 class AnimFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -52,6 +60,8 @@ class AnimFixture : public ::testing::Test {
         register_anim_audio_types(Registry::global());
         if (!StateBehaviours::global().has("test_journal"))
             StateBehaviours::global().add<JournalBehaviour>("test_journal");
+        if (!StateBehaviours::global().has("test_redirect"))
+            StateBehaviours::global().add<RedirectBehaviour>("test_redirect");
         install_anim_audio_systems(h.world(), true);
         state_journal().clear();
     }

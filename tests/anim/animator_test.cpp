@@ -320,6 +320,25 @@ TEST_F(AnimatorTest, StateBehavioursAreConfiguredFromTheirEntryAndAnUnknownOneIs
     EXPECT_TRUE(r.anim->is_in_state("t"));
 }
 
+TEST_F(AnimatorTest, ABehaviourThatSwitchesStateOnEnterLeavesTheRestOfThatEntryUndone) {
+    json c = {
+        {"states",
+         {state("start", clip({"s"}),
+                {{"behaviours",
+                  {"test_journal", {{"type", "test_redirect"}, {"to", "next"}}, "test_journal"}},
+                 {"events", {{{"time", 0}, {"handler", "bump"}}}}}),
+          state("next", clip({"n"}), {{"behaviours", {"test_journal"}}})}}};
+    Rig r = rig("redirect", c);
+    EXPECT_TRUE(r.anim->is_in_state("next"));
+    EXPECT_EQ(r.sprite->sprite, "n");
+    EXPECT_EQ(r.probe->value, 0) << "the left state's entry event does not fire";
+    // The behaviour after the redirect never heard enter, so it hears no exit either.
+    EXPECT_EQ(state_journal(),
+              (std::vector<std::string>{"enter start", "exit start (now next)", "enter next"}));
+    step(3);
+    EXPECT_TRUE(r.anim->is_in_state("next"));
+}
+
 // --- the controller file ---
 
 TEST(AnimationControllerFile, ProblemsAreReportedWithTheirPathAndTheRestIsKept) {
