@@ -236,18 +236,18 @@ std::shared_ptr<const AnimationController> parse_animation_controller(
         }
         for (size_t b = 0; b < s.behaviours.size(); ++b) {
             auto& bj = s.behaviours[b];
-            AnimBehaviourSpec spec;
+            AnimBehaviourEntry entry;
             if (bj.is_string())
-                spec.type = bj.get<std::string>();
+                entry.type = bj.get<std::string>();
             else if (bj.is_object() && bj.contains("type") && bj["type"].is_string())
-                spec.type = bj["type"].get<std::string>();
-            if (spec.type.empty()) {
+                entry.type = bj["type"].get<std::string>();
+            if (entry.type.empty()) {
                 ctx.error(path + "/behaviours/" + std::to_string(b),
                           "expected a behaviour name or {\"type\": name, ...}");
                 continue;
             }
-            spec.params = bj;
-            st.behaviours.push_back(std::move(spec));
+            entry.params = bj;
+            st.behaviours.push_back(std::move(entry));
         }
         c->states.push_back(std::move(st));
     }

@@ -40,7 +40,7 @@ struct AnimEvent {
     HandlerArg arg;
 };
 
-struct AnimBehaviourSpec {
+struct AnimBehaviourEntry {
     std::string type;
     json params;  // the entry as written, for the behaviour's configure()
 };
@@ -50,7 +50,7 @@ struct AnimState {
     AnimClip clip;
     float speed = 1;
     std::vector<AnimEvent> events;
-    std::vector<AnimBehaviourSpec> behaviours;
+    std::vector<AnimBehaviourEntry> behaviours;
 };
 
 struct AnimCondition {

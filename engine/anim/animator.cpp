@@ -87,20 +87,20 @@ void Animator::reset_to(std::shared_ptr<const AnimationController> c) {
         values_.push_back(p.kind == AnimParamKind::Bool && p.default_value);
     behaviours_.resize(ctl_->states.size());
     for (size_t s = 0; s < ctl_->states.size(); ++s) {
-        for (auto& spec : ctl_->states[s].behaviours) {
-            auto b = StateBehaviours::global().create(spec.type);
+        for (auto& entry : ctl_->states[s].behaviours) {
+            auto b = StateBehaviours::global().create(entry.type);
             if (!b) {
                 // Once per controller and name, not once per animator playing it.
                 static std::set<std::string> told;
-                if (told.insert(ctl_->name + "\x1f" + spec.type).second)
+                if (told.insert(ctl_->name + "\x1f" + entry.type).second)
                     log::error(
                         "animation controller \"{}\", state \"{}\": no state behaviour "
                         "\"{}\" is registered; skipped",
-                        ctl_->name, ctl_->states[s].name, spec.type);
+                        ctl_->name, ctl_->states[s].name, entry.type);
                 continue;
             }
             b->state_ = ctl_->states[s].name;
-            b->configure(spec.params);
+            b->configure(entry.params);
             behaviours_[s].push_back(std::shared_ptr<StateBehaviour>(std::move(b)));
         }
     }
