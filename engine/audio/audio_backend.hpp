@@ -1,0 +1,45 @@
+#pragma once
+// Where sounds go: SDL_mixer on a device, or a silent backend that only keeps time (headless runs
+// and tests). Clips are WAV files named by their stem under the sound folder.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zl {
+
+// 0 is "nothing playing".
+using VoiceId = uint32_t;
+
+struct PlayRequest {
+    std::string clip;
+    float volume = 1;  // 0..1, already scaled by mute and the master volume
+    bool loop = false;
+    bool music = false;  // streamed (one music track at a time), for long tracks
+};
+
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    virtual const char* name() const = 0;
+    // now: real seconds (unscaled game clock), for the silent backend's timing.
+    virtual VoiceId play(const PlayRequest& r, double now) = 0;
+    virtual void stop(VoiceId v) = 0;
+    virtual bool playing(VoiceId v, double now) const = 0;
+    virtual void set_volume(VoiceId v, float volume) = 0;
+    virtual void stop_all() = 0;
+};
+
+// How long the silent backend holds a clip whose file is missing or unreadable, seconds.
+constexpr double kMissingClipSeconds = 1.0;
+
+// Plays nothing; a voice lasts its WAV file's length (read from the file's header) or
+// kMissingClipSeconds, and a looping one until stopped.
+std::unique_ptr<AudioBackend> make_null_audio_backend(std::filesystem::path sound_dir);
+// Opens the audio device through SDL_mixer; nullptr (one logged line) if it cannot.
+std::unique_ptr<AudioBackend> make_mixer_audio_backend(std::filesystem::path sound_dir);
+
+// The length of a WAV file in seconds from its header; negative if unreadable.
+double wav_length_seconds(const std::filesystem::path& file);
+
+}  // namespace zl
