@@ -155,7 +155,7 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     world.set_store(&store);
     world.random().reseed(o.seed);
     world.time().target_frame_rate = content.settings().target_frame_rate;
-    zl::install_engine_systems(world);
+    zl::install_engine_systems(world, /*null_audio=*/false);
     zl::App app(world);
     if (!app.open()) return 1;
     const zl::SceneInfo* demo = content.scene_by_name("demo");

@@ -1,5 +1,6 @@
 #include "engine/engine_types.hpp"
 
+#include "engine/anim/anim_audio.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_scene.hpp"
@@ -16,14 +17,16 @@ void register_engine_types(Registry& r) {
     register_physics_types(r);
     register_render_types(r);
     register_ui_types(r);
+    register_anim_audio_types(r);
 }
 
-void install_engine_systems(World& w) {
+void install_engine_systems(World& w, bool null_audio) {
     // Physics before tweens and animation: a step's contacts reach behaviours first.
     // The UI first: it takes its touches in the early step before anything else sees them.
     install_ui_systems(w);
     w.add_system(std::make_unique<PhysicsScene>(w));
     install_tween_system(w);
+    install_anim_audio_systems(w, null_audio);
 }
 
 }  // namespace zl
