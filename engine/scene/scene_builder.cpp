@@ -68,11 +68,11 @@ GameObject* find_in_scope_roots(const std::vector<std::shared_ptr<GameObject>>& 
 
 }  // namespace
 
-void SceneBuilder::apply_properties(GameObject& o, const json& spec, const std::string& path,
+void SceneBuilder::apply_properties(GameObject& o, const json& desc, const std::string& path,
                                     Scope& scope, bool is_instance) {
     ReadContext ctx = context(scope);
     const ProjectSettings* settings = world_.has_content() ? &world_.content().settings() : nullptr;
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+    for (auto it = desc.begin(); it != desc.end(); ++it) {
         const std::string& k = it.key();
         const json& v = it.value();
         std::string p = path + "/" + k;
@@ -231,10 +231,10 @@ void SceneBuilder::apply_overrides(GameObject& root, const json& overrides, cons
     }
 }
 
-std::shared_ptr<GameObject> SceneBuilder::build_object(const json& spec, const std::string& path,
+std::shared_ptr<GameObject> SceneBuilder::build_object(const json& desc, const std::string& path,
                                                        Scope& scope, int depth) {
     ReadContext ctx = context(scope);
-    if (!spec.is_object()) {
+    if (!desc.is_object()) {
         ctx.error(path, "expected an object");
         return nullptr;
     }
@@ -243,10 +243,10 @@ std::shared_ptr<GameObject> SceneBuilder::build_object(const json& spec, const s
         return nullptr;
     }
     std::shared_ptr<GameObject> obj;
-    bool is_instance = spec.contains("template");
+    bool is_instance = desc.contains("template");
     if (is_instance) {
         std::string name;
-        Codec<std::string>::read(spec["template"], name, ctx, path + "/template");
+        Codec<std::string>::read(desc["template"], name, ctx, path + "/template");
         const TemplateData* t =
             world_.has_content() ? world_.content().find_template(name) : nullptr;
         if (!t) {
@@ -271,14 +271,14 @@ std::shared_ptr<GameObject> SceneBuilder::build_object(const json& spec, const s
         obj = std::make_shared<GameObject>(world_);
     }
 
-    apply_properties(*obj, spec, path, scope, is_instance);
-    if (!is_instance && spec.contains("components"))
-        add_components(*obj, spec["components"], path + "/components", scope);
-    else if (is_instance && spec.contains("components"))
+    apply_properties(*obj, desc, path, scope, is_instance);
+    if (!is_instance && desc.contains("components"))
+        add_components(*obj, desc["components"], path + "/components", scope);
+    else if (is_instance && desc.contains("components"))
         ctx.error(path + "/components", "a template instance changes components through overrides");
 
-    if (spec.contains("children")) {
-        const json& kids = spec["children"];
+    if (desc.contains("children")) {
+        const json& kids = desc["children"];
         if (!kids.is_array()) {
             ctx.error(path + "/children", "expected a list of objects");
         } else {
@@ -291,8 +291,8 @@ std::shared_ptr<GameObject> SceneBuilder::build_object(const json& spec, const s
             }
         }
     }
-    if (is_instance && spec.contains("overrides"))
-        apply_overrides(*obj, spec["overrides"], path + "/overrides", scope);
+    if (is_instance && desc.contains("overrides"))
+        apply_overrides(*obj, desc["overrides"], path + "/overrides", scope);
     return obj;
 }
 

@@ -39,9 +39,9 @@ class SceneBuilder {
 
   private:
     struct Scope;
-    std::shared_ptr<GameObject> build_object(const json& spec, const std::string& path,
+    std::shared_ptr<GameObject> build_object(const json& desc, const std::string& path,
                                              Scope& scope, int depth);
-    void apply_properties(GameObject& o, const json& spec, const std::string& path, Scope& scope,
+    void apply_properties(GameObject& o, const json& desc, const std::string& path, Scope& scope,
                           bool is_instance);
     void add_components(GameObject& o, const json& list, const std::string& path, Scope& scope);
     void apply_overrides(GameObject& root, const json& overrides, const std::string& path,
