@@ -11,6 +11,39 @@ std::vector<Touch> Input::world_touches() const {
     return out;
 }
 
+void Input::touch_begin(int64_t id, Vec2 p) {
+    // A finger that never reported its lift is replaced, not doubled.
+    std::erase_if(touches, [id](const Touch& t) { return t.id == id; });
+    Touch t;
+    t.id = id;
+    t.phase = TouchPhase::Began;
+    t.position = p;
+    touches.push_back(t);
+    if (touches.size() == 1) {
+        pointer_down = pointer_held = true;
+        pointer_position = p;
+    }
+}
+
+void Input::touch_move(int64_t id, Vec2 p) {
+    for (auto& t : touches)
+        if (t.id == id && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) {
+            t.delta += p - t.position;
+            t.position = p;
+            if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;
+        }
+    if (!touches.empty() && touches.front().id == id) pointer_position = p;
+}
+
+void Input::touch_end(int64_t id, bool canceled) {
+    for (auto& t : touches)
+        if (t.id == id) t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+    if (!touches.empty() && touches.front().id == id) {
+        pointer_held = false;
+        pointer_up = true;
+    }
+}
+
 void Input::begin_frame() {
     // Ended touches are gone; the others become stationary until they move.
     std::erase_if(touches, [](const Touch& t) {

@@ -50,6 +50,12 @@ struct Input {
     bool key_down(const std::string& k) const { return keys_down.count(k) > 0; }
     bool key_up(const std::string& k) const { return keys_up.count(k) > 0; }
 
+    // A finger (or the mouse) going down, moving, lifting: the platform layer and the test
+    // harness both report touches through these, so they keep the pointer state alike.
+    void touch_begin(int64_t id, Vec2 screen_pos);
+    void touch_move(int64_t id, Vec2 screen_pos);
+    void touch_end(int64_t id, bool canceled = false);
+
     // Clears the per-frame edges; held state stays.
     void begin_frame();
 };

@@ -259,7 +259,7 @@ void Rigidbody::on_disable() {
     destroy_body();
     // Its colliders go back to bodies of their own while it is off.
     for (auto* c : object().get_all_in_children<ShapeCollider>())
-        if (c->active_and_enabled() && c != nullptr) c->attach();
+        if (c->active_and_enabled()) c->attach();
 }
 
 void Rigidbody::on_destroy() {

@@ -15,39 +15,6 @@ Vec2 SdlInput::mouse_to_screen(float x, float y) const {
     return {x * sx, drawable_.y - y * sy};
 }
 
-void SdlInput::touch_begin(Input& in, int64_t id, Vec2 p) {
-    // A finger that never reported its lift is replaced, not doubled.
-    std::erase_if(in.touches, [id](const Touch& t) { return t.id == id; });
-    Touch t;
-    t.id = id;
-    t.phase = TouchPhase::Began;
-    t.position = p;
-    in.touches.push_back(t);
-    if (in.touches.size() == 1) {
-        in.pointer_down = in.pointer_held = true;
-        in.pointer_position = p;
-    }
-}
-
-void SdlInput::touch_move(Input& in, int64_t id, Vec2 p) {
-    for (auto& t : in.touches)
-        if (t.id == id && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) {
-            t.delta += p - t.position;
-            t.position = p;
-            if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;
-        }
-    if (!in.touches.empty() && in.touches.front().id == id) in.pointer_position = p;
-}
-
-void SdlInput::touch_end(Input& in, int64_t id, bool canceled) {
-    for (auto& t : in.touches)
-        if (t.id == id) t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-    if (!in.touches.empty() && in.touches.front().id == id) {
-        in.pointer_held = false;
-        in.pointer_up = true;
-    }
-}
-
 bool SdlInput::handle(const SDL_Event& e, Input& in) {
     switch (e.type) {
         case SDL_QUIT:
@@ -55,20 +22,19 @@ bool SdlInput::handle(const SDL_Event& e, Input& in) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             mouse_down_ = true;
-            touch_begin(in, kMouseTouchId, mouse_to_screen(float(e.button.x), float(e.button.y)));
+            in.touch_begin(kMouseTouchId, mouse_to_screen(float(e.button.x), float(e.button.y)));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             if (mouse_down_)
-                touch_move(in, kMouseTouchId,
-                           mouse_to_screen(float(e.motion.x), float(e.motion.y)));
+                in.touch_move(kMouseTouchId, mouse_to_screen(float(e.motion.x), float(e.motion.y)));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (!mouse_down_) break;
             mouse_down_ = false;
-            touch_move(in, kMouseTouchId, mouse_to_screen(float(e.button.x), float(e.button.y)));
-            touch_end(in, kMouseTouchId, false);
+            in.touch_move(kMouseTouchId, mouse_to_screen(float(e.button.x), float(e.button.y)));
+            in.touch_end(kMouseTouchId, false);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -78,11 +44,11 @@ bool SdlInput::handle(const SDL_Event& e, Input& in) {
             Vec2 p{e.tfinger.x * drawable_.x, (1 - e.tfinger.y) * drawable_.y};
             int64_t id = int64_t(e.tfinger.fingerId & 0x7FFFFFFFFFFFFFFFll);
             if (e.type == SDL_FINGERDOWN)
-                touch_begin(in, id, p);
+                in.touch_begin(id, p);
             else if (e.type == SDL_FINGERMOTION)
-                touch_move(in, id, p);
+                in.touch_move(id, p);
             else
-                touch_end(in, id, false);
+                in.touch_end(id, false);
             break;
         }
         case SDL_KEYDOWN: {

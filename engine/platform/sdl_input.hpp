@@ -22,9 +22,6 @@ class SdlInput {
 
   private:
     Vec2 mouse_to_screen(float x, float y) const;
-    void touch_begin(Input& in, int64_t id, Vec2 p);
-    void touch_move(Input& in, int64_t id, Vec2 p);
-    void touch_end(Input& in, int64_t id, bool canceled);
 
     Vec2 window_{1280, 720};
     Vec2 drawable_{1280, 720};

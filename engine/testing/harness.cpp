@@ -47,37 +47,13 @@ void Harness::step(int frames, float dt_sec) {
 }
 
 void Harness::touch_begin(int64_t id, Vec2 p) {
-    Input& in = world_->input();
-    Touch t;
-    t.id = id;
-    t.phase = TouchPhase::Began;
-    t.position = p;
-    in.touches.push_back(t);
-    if (in.touches.size() == 1) {
-        in.pointer_down = in.pointer_held = true;
-        in.pointer_position = p;
-    }
+    world_->input().touch_begin(id, p);
 }
-
 void Harness::touch_move(int64_t id, Vec2 p) {
-    Input& in = world_->input();
-    for (auto& t : in.touches)
-        if (t.id == id) {
-            t.delta = t.delta + (p - t.position);
-            t.position = p;
-            if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;
-        }
-    if (!in.touches.empty() && in.touches.front().id == id) in.pointer_position = p;
+    world_->input().touch_move(id, p);
 }
-
 void Harness::touch_end(int64_t id) {
-    Input& in = world_->input();
-    for (auto& t : in.touches)
-        if (t.id == id) t.phase = TouchPhase::Ended;
-    if (!in.touches.empty() && in.touches.front().id == id) {
-        in.pointer_held = false;
-        in.pointer_up = true;
-    }
+    world_->input().touch_end(id);
 }
 
 void Harness::key_down(const std::string& key) {
