@@ -237,10 +237,7 @@ void UISystem::begin(World& w, Touch& t) {
                 if (auto* sv = p->get_in_parent<ScrollView>(); sv && sv->enabled())
                     cap.scroll_parent = sv->ref<Component>();
             if (!b->interactable) break;
-            b->pressed = true;
-            auto listeners = b->press_listeners;
-            for (auto& l : listeners)
-                if (l) l();
+            b->press();
             break;
         }
         case Kind::Slider: {
@@ -275,10 +272,7 @@ void UISystem::route(World& w, Capture& c, const Touch& t, float dt) {
             auto* sv = dynamic_cast<ScrollView*>(c.scroll_parent.get());
             if (sv && distance(t.position, c.start) > drag_threshold_px) {
                 // The finger is scrolling the list the button sits in: no click.
-                b->pressed = false;
-                auto listeners = b->release_listeners;
-                for (auto& l : listeners)
-                    if (l) l();
+                b->release();
                 c.kind = Kind::Scroll;
                 c.widget = c.scroll_parent;
                 c.dragging = true;
@@ -325,10 +319,7 @@ void UISystem::finish(World& w, Capture& c, const Touch* t) {
         case Kind::Button: {
             auto* b = dynamic_cast<Button*>(c.widget.get());
             if (!b || !b->pressed) break;
-            b->pressed = false;
-            auto listeners = b->release_listeners;
-            for (auto& l : listeners)
-                if (l) l();
+            b->release();
             // The release must land on the button (or its children) with nothing over it.
             bool clicked = t && t->phase == TouchPhase::Ended && b->active_and_enabled() &&
                            is_self_or_below(ui_hit_test(w, t->position), b->object());

@@ -123,18 +123,41 @@ void Button::click() {
         if (l) l();
 }
 
+void Button::press() {
+    pressed = true;
+    auto listeners = press_listeners;
+    for (size_t i = 0; i < on_press.size(); ++i) call_binding(on_press[i]);
+    for (auto& l : listeners)
+        if (l) l();
+}
+
+void Button::release() {
+    pressed = false;
+    auto listeners = release_listeners;
+    for (size_t i = 0; i < on_release.size(); ++i) call_binding(on_release[i]);
+    for (auto& l : listeners)
+        if (l) l();
+}
+
 void Button::validate(const ReadContext& ctx, const std::string& json_path) const {
-    for (size_t i = 0; i < on_click.size(); ++i) {
-        std::string key;
-        std::string problem = binding_problem(on_click[i], &key);
-        if (!problem.empty())
-            ctx.error(json_path + "/on_click/" + std::to_string(i) + "/" + key, problem);
-    }
+    auto check = [&](const std::vector<Binding>& list, const char* field) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string key;
+            std::string problem = binding_problem(list[i], &key);
+            if (!problem.empty())
+                ctx.error(json_path + "/" + field + "/" + std::to_string(i) + "/" + key, problem);
+        }
+    };
+    check(on_click, "on_click");
+    check(on_press, "on_press");
+    check(on_release, "on_release");
 }
 
 void Button::describe(Describe<Button>& d) {
     d.field("interactable", &Button::interactable)
         .field("on_click", &Button::on_click)
+        .field("on_press", &Button::on_press)
+        .field("on_release", &Button::on_release)
         .field("pressed_color", &Button::pressed_color);
 }
 

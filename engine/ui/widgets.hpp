@@ -81,11 +81,14 @@ class Button : public Component {
   public:
     bool interactable = true;
     std::vector<Binding> on_click;
+    std::vector<Binding> on_press, on_release;  // pointer down on it, and up again
     Color pressed_color{0.78f, 0.78f, 0.78f, 1};
     bool pressed = false;  // held down right now
     // Listeners added by behaviours at run time.
     std::vector<std::function<void()>> click_listeners, press_listeners, release_listeners;
-    void click();  // what a full press and release on the button does
+    void click();    // what a full press and release on the button does
+    void press();    // the pointer went down on it: on_press, then press listeners
+    void release();  // the pointer came up (anywhere): on_release, then release listeners
     void validate(const ReadContext& ctx, const std::string& json_path) const override;
     static void describe(Describe<Button>& d);
 };

@@ -141,3 +141,27 @@ TEST_F(UiBinding, ABindingBrokenAtRunTimeLogsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pointer-down and pointer-up bindings, as the menu buttons' squash and spring use them.
+TEST_F(UiBinding, PressAndReleaseBindingsCallTheirHandlersAtPointerDownAndUp) {
+    json scene = scene_with(json::array());
+    json& button = scene["objects"][0]["children"][0]["components"][2];
+    button["on_press"] = json::array({binding("add", 1)});
+    button["on_release"] = json::array({binding("add", 10)});
+    h.content().add_scene("menu", scene);
+    ASSERT_TRUE(h.load("menu"));
+    Probe* p = h.find("GameManager")->get<Probe>();
+    GameObject* btn = h.find_path("Canvas/btn");
+    int64_t id = h.press(*btn);
+    h.step();
+    EXPECT_EQ(p->value, 1);
+    EXPECT_TRUE(btn->get<Button>()->pressed);
+    h.touch_end(id);
+    h.step();
+    EXPECT_EQ(p->value, 11);
+    EXPECT_FALSE(btn->get<Button>()->pressed);
+}
+
+}  // namespace
