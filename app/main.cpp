@@ -10,6 +10,7 @@
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
+//   --gpu                          draw through SDL's accelerated renderer (window only)
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,6 +47,7 @@ struct Options {
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
     bool help = false;
+    bool gpu = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -61,7 +63,9 @@ std::optional<Options> parse(int argc, char** argv) {
             return true;
         };
         std::string v;
-        if (a == "--headless") {
+        if (a == "--gpu") {
+            o.gpu = true;
+        } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--check-content") {
             o.check_content = true;
@@ -96,8 +100,7 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 const char* kUsage =
-    "usage: zulan [--data-dir DIR] [--content DIR]\n"
-    "       zulan [--scene <index|name>] [--data-dir DIR] [--content DIR]\n"
+    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "       zulan --check-content\n";
 
@@ -156,7 +159,9 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     world.random().reseed(o.seed);
     world.time().target_frame_rate = content.settings().target_frame_rate;
     zl::install_engine_systems(world, /*null_audio=*/false);
-    zl::App app(world);
+    zl::AppOptions app_options;
+    app_options.gpu = o.gpu;
+    zl::App app(world, app_options);
     if (!app.open()) return 1;
     const zl::SceneInfo* demo = content.scene_by_name("demo");
     std::string fallback = demo && demo->exists ? "demo" : "menu";

@@ -1,6 +1,7 @@
 #include "game/game_types.hpp"
 
 #include "engine/core/registry.hpp"
+#include "game/demo/demo_menu.hpp"
 #include "game/ui/PanZoom.hpp"
 #include "game/ui/anim_rotate.hpp"
 #include "game/ui/anim_rotatefull.hpp"
@@ -31,6 +32,8 @@ void register_game_types(zl::Registry& r) {
     r.add<tuorial_anim>("tuorial_anim");
     r.add<move_txt>("move_txt");
     r.add<PanZoom>("PanZoom");
+    // The widget and motion demo.
+    r.add<demo_menu>("demo_menu");
 }
 
 }  // namespace zulan

@@ -1,5 +1,7 @@
 #include "engine/platform/app.hpp"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,9 @@ bool App::open() {
         return false;
     }
     video_ = true;
+    // Software drawing goes straight to the window's pixels: without this SDL would back the
+    // window with an OpenGL context, which loads the GL driver (tens of MiB) for nothing.
+    if (!options_.gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
@@ -35,12 +40,13 @@ bool App::open() {
         log::error("window: {}", SDL_GetError());
         return false;
     }
-    Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    sdl_renderer_ = SDL_CreateRenderer(window_, -1, rflags);
-    if (!sdl_renderer_) {
-        log::warn("no accelerated renderer ({}); drawing in software", SDL_GetError());
-        sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (options_.gpu) {
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+        if (!sdl_renderer_)
+            log::warn("no accelerated renderer ({}); drawing in software", SDL_GetError());
     }
+    if (!sdl_renderer_) sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_renderer_) {
         log::error("renderer: {}", SDL_GetError());
         return false;
@@ -87,6 +93,8 @@ void App::poll_events() {
                 save_progress("to the background");
                 break;
             case SDL_WINDOWEVENT:
+                // Anything that may have spoiled or resized the window's picture: draw again.
+                if (e.window.event != SDL_WINDOWEVENT_MOVED) redraw_ = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) save_progress("focus lost");
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESIZED)
@@ -128,8 +136,23 @@ bool App::frame() {
         return false;
     }
     world_.frame(dt);
-    renderer_->draw(world_);
-    SDL_RenderPresent(sdl_renderer_);
+    // An unchanged picture is not drawn again: an idle screen costs only the world's frame.
+    uint64_t sig = renderer_->frame_signature(world_);
+    if (redraw_ || sig != last_signature_ || !presented_once_) {
+        renderer_->draw(world_);
+        SDL_RenderPresent(sdl_renderer_);
+        last_signature_ = sig;
+        redraw_ = false;
+        ++presented_frames_;
+    }
+    if (!presented_once_) {
+        presented_once_ = true;
+        // bench/app_metrics times start-up from outside the process by this line.
+        if (SDL_getenv("ZULAN_TRACE_STARTUP")) {
+            std::fprintf(stderr, "first frame presented\n");
+            std::fflush(stderr);
+        }
+    }
     if (world_.quit_requested()) {
         save_progress("quit");
         return false;

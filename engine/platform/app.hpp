@@ -23,6 +23,9 @@ struct AppOptions {
     int height = 720;
     bool vsync = true;
     bool fullscreen = false;
+    // Draw through the GPU (SDL's accelerated renderer). Off by default: the game's 2D scenes
+    // draw fast enough in software, which starts quicker and keeps no GL driver in memory.
+    bool gpu = false;
 };
 
 class App {
@@ -42,6 +45,8 @@ class App {
     Renderer* renderer() { return renderer_.get(); }
     SDL_Window* window() { return window_; }
     bool fullscreen() const { return fullscreen_; }
+    // Frames actually drawn and presented (unchanged frames are skipped).
+    uint64_t presented_frames() const { return presented_frames_; }
     void set_fullscreen(bool on);
 
   private:
@@ -52,6 +57,10 @@ class App {
 
     World& world_;
     AppOptions options_;
+    bool presented_once_ = false;
+    bool redraw_ = true;
+    uint64_t last_signature_ = 0;
+    uint64_t presented_frames_ = 0;
     SdlInput input_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_renderer_ = nullptr;

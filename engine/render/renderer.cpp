@@ -112,6 +112,64 @@ std::vector<SpriteRenderer*> Renderer::draw_order(World& w) {
     return out;
 }
 
+namespace {
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    void bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void f(float v) { bytes(&v, sizeof v); }
+    void v2(Vec2 v) { f(v.x), f(v.y); }
+    void c(const Color& x) { f(x.r), f(x.g), f(x.b), f(x.a); }
+    void s(const std::string& x) {
+        bytes(x.data(), x.size());
+        bytes("\0", 1);
+    }
+    void i(int64_t v) { bytes(&v, sizeof v); }
+};
+}  // namespace
+
+uint64_t Renderer::frame_signature(World& w) const {
+    Hasher hs;
+    hs.v2(output_size());
+    w.walk([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return false;
+        bool visual = false;
+        for (auto& comp : o.components()) {
+            if (!comp->enabled()) continue;
+            if (auto* sr = dynamic_cast<SpriteRenderer*>(comp.get())) {
+                hs.s(sr->sprite), hs.s(sr->sorting_layer), hs.i(sr->order), hs.c(sr->color);
+                hs.i(sr->flip_x * 2 + sr->flip_y), hs.v2(sr->size);
+                visual = true;
+            } else if (auto* img = dynamic_cast<Image*>(comp.get())) {
+                hs.s(img->sprite), hs.c(img->color), hs.i(img->filled), hs.i(int(img->fill_method));
+                hs.f(img->fill_amount);
+                visual = true;
+            } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
+                hs.s(t->text), hs.s(t->font), hs.f(t->font_size), hs.c(t->color),
+                    hs.i(int(t->align));
+                hs.i(t->bold);
+                visual = true;
+            } else if (auto* rt = dynamic_cast<RectTransform*>(comp.get())) {
+                hs.v2(rt->anchor_min), hs.v2(rt->anchor_max), hs.v2(rt->pivot);
+                hs.v2(rt->anchored_position), hs.v2(rt->size_delta);
+                visual = true;
+            } else if (auto* cam = dynamic_cast<Camera*>(comp.get())) {
+                hs.f(cam->orthographic_size), hs.c(cam->background);
+                visual = true;
+            } else if (auto* b = dynamic_cast<Button*>(comp.get())) {
+                hs.i(b->pressed), hs.c(b->pressed_color);
+            }
+        }
+        // Parents move their children, so every object on the way is part of the picture.
+        hs.i(int64_t(o.id())), hs.i(visual);
+        hs.v2(o.local_position()), hs.f(o.local_rotation()), hs.v2(o.local_scale());
+        return true;
+    });
+    return hs.h;
+}
+
 void Renderer::draw(World& w) {
     stats_ = {};
     ++frame_;

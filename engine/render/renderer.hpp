@@ -49,6 +49,10 @@ class Renderer {
     // UI. Does not present.
     void draw(World& w);
 
+    // A hash of everything draw() would show: poses, sprites, colours, fills, texts, cameras and
+    // the output size. Equal signatures draw equal frames, so an idle window need not redraw.
+    uint64_t frame_signature(World& w) const;
+
     // Output size in pixels.
     Vec2 output_size() const;
     const Stats& stats() const { return stats_; }
