@@ -1,6 +1,6 @@
 #pragma once
 // What the null audio and render backends were asked to do, so tests can check it: which sounds
-// played, which texts were set.
+// played, which texts were set, which intents and links went out.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,12 +20,19 @@ struct Recorder {
         std::string object;
         std::string text;
     };
+    struct Intent {
+        std::string action, data, package;
+    };
     std::vector<Sound> sounds;
     std::vector<Text> texts;
+    std::vector<Intent> intents;     // Android intents the game sent
+    std::vector<std::string> links;  // links opened in the browser
 
     void clear() {
         sounds.clear();
         texts.clear();
+        intents.clear();
+        links.clear();
     }
     bool played(const std::string& clip) const {
         for (auto& s : sounds)
