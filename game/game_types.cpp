@@ -1,7 +1,33 @@
 #include "game/game_types.hpp"
 
+#include "engine/anim/state_behaviour.hpp"
 #include "engine/core/registry.hpp"
 #include "game/demo/demo_menu.hpp"
+#include "game/ride/CoinV.hpp"
+#include "game/ride/Gamemanager.hpp"
+#include "game/ride/ParalloxBG.hpp"
+#include "game/ride/bg.hpp"
+#include "game/ride/camera_Fallow.hpp"
+#include "game/ride/cheakmusicsetting.hpp"
+#include "game/ride/coin_collostion.hpp"
+#include "game/ride/moeetxt.hpp"
+#include "game/ride/motor_manager.hpp"
+#include "game/ride/music_game.hpp"
+#include "game/ride/player.hpp"
+#include "game/ride/repet_bg.hpp"
+#include "game/ride/rotate_Wheel.hpp"
+#include "game/ride/sound_manager.hpp"
+#include "game/ride/state_break.hpp"
+#include "game/traffic/Gangester.hpp"
+#include "game/traffic/car.hpp"
+#include "game/traffic/carpolice.hpp"
+#include "game/traffic/desroy_outBounds.hpp"
+#include "game/traffic/kamion.hpp"
+#include "game/traffic/motorpolice.hpp"
+#include "game/traffic/obstacls.hpp"
+#include "game/traffic/peple.hpp"
+#include "game/traffic/spawnObjects.hpp"
+#include "game/traffic/vvv.hpp"
 #include "game/ui/PanZoom.hpp"
 #include "game/ui/anim_rotate.hpp"
 #include "game/ui/anim_rotatefull.hpp"
@@ -34,6 +60,33 @@ void register_game_types(zl::Registry& r) {
     r.add<PanZoom>("PanZoom");
     // The widget and motion demo.
     r.add<demo_menu>("demo_menu");
+    // Ride core: sounds, the rider and its camera, the level manager, backdrops, coin effects.
+    r.add<sound_manager>("sound_manager");
+    r.add<music_game>("music_game");
+    r.add<cheakmusicsetting>("cheakmusicsetting");
+    r.add<player>("player");
+    r.add<camera_Fallow>("camera_Fallow");
+    r.add<Gamemanager>("Gamemanager");
+    r.add<motor_manager>("motor_manager");
+    r.add<ParalloxBG>("ParalloxBG");
+    r.add<repet_bg>("repet_bg");
+    r.add<bg>("bg");
+    r.add<rotate_Wheel>("rotate_Wheel");
+    r.add<coin_collostion>("coin_collostion");
+    r.add<CoinV>("CoinV");
+    r.add<moeetxt>("moeetxt");
+    zl::StateBehaviours::global().add<state_break>("state_break");
+    // Traffic and opponents: the spawner, traffic, chasers and pedestrians.
+    r.add<spawnObjects>("spawnObjects");
+    r.add<car>("car");
+    r.add<vvv>("vvv");
+    r.add<kamion>("kamion");
+    r.add<obstacls>("obstacls");
+    r.add<desroy_outBounds>("desroy_outBounds");
+    r.add<carpolice>("carpolice");
+    r.add<motorpolice>("motorpolice");
+    r.add<peple>("peple");
+    r.add<Gangester>("Gangester");
 }
 
 }  // namespace zulan

@@ -1,0 +1,125 @@
+#pragma once
+// Runs a story ride level on "GameManager": display, fuel and its 200-coin continue, target bar,
+// victory or boss-race failure, game over, and the on-screen buttons.
+#include <vector>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace zulan {
+
+class player;
+class sound_manager;
+
+class Gamemanager : public zl::Behaviour {
+  public:
+    bool Fait_boss = false;       // boss race: at the target the rider must be ahead of the "Enemy"
+    zl::TemplateRef effect_moee;  // effect spawned on the rider at a near miss
+    float mount_target =
+        0;  // level length: the target bar fills by normal_speed / mount_target per s
+    zl::Ref<zl::GameObject> panel_move;      // riding controls, hidden when the level ends
+    zl::Ref<zl::GameObject> Panel_bar;       // display bars, hidden when the level ends
+    zl::Ref<zl::GameObject> Level_up;        // shown when the skill bar fills
+    zl::Ref<zl::GameObject> victory_panel;   // victory panel; chasers don't catch while it is shown
+    zl::Ref<zl::GameObject> panel_gameOver;  // game-over panel
+    zl::Ref<zl::GameObject> panel_Failure;   // panel of a lost boss race
+    zl::TemplateRef turbo_trile;             // turbo trail, shown on the rider for 3 s
+    zl::TemplateRef effectfall;              // crash effect, shown for 0.7 s
+    zl::Ref<zl::GameObject> Panel_ADS;       // out-of-fuel panel with the continue offer
+    std::vector<zl::Vec2>
+        waypoints;  // lane waypoints, nearest lane first; its length is the lane count
+    std::vector<zl::Vec2> waypoints_800;  // lane waypoints of the ride "800"
+    std::vector<zl::Vec2> waypoints_kav;  // lane waypoints of kavasoki and the goat
+    std::vector<zl::Ref<zl::Text>>
+        txt_victory;  // victory texts: [0] skill level, [1] chasers escaped, [2] wheelie distance
+    zl::Ref<zl::GameObject> moeetxt;        // near-miss floating text, shown at each near miss
+    zl::Ref<zl::GameObject> panel_Gift;     // one-time gift panel
+    zl::Ref<zl::GameObject> panel_star;     // rating panel
+    zl::Ref<zl::GameObject> Panel_tapsell;  // extra panel offered after certain levels
+    zl::TemplateRef CoinV;                  // one flying victory coin
+    zl::Ref<zulan::player> player;          // the rider, found by the tag "Player"
+    zl::Ref<zl::Image> bar_target;          // target bar "bar_target", fill 0..1
+    zl::Ref<zl::Text> txt_coin;             // coin counter "txt_coin"
+    zl::Ref<zl::Image> bar_petrol;          // fuel bar "bar_petrol", fill 0..1
+    bool empty_fule = false;                // fuel has run out
+    bool isvictory = false;                 // the level has ended (a victory or a lost boss race)
+    zl::Ref<zl::Image> bar_Skill;  // skill bar "bar_skill", found when the victory panel opens
+    float value_bar = 0;           // skill bar value, 0..1
+    float time_bar = 3;            // seconds left in the skill phase
+    bool bar_Skiil_manag = false;  // the skill phase is over
+    std::vector<zl::Ref<zl::AudioSource>> allAudioSources;  // sources found by the last allsounds
+    zl::Ref<sound_manager> sounds;                          // the scene's sound manager
+    zl::Ref<zl::GameObject> enemy;   // the rival tagged "Enemy", found at the target in a boss race
+    float starttak = 0;              // absolute rider x when wheelie 1 was last pressed, units
+    float endtak = 0;                // absolute rider x when wheelie 1 was last released, units
+    float txttak = 0;                // wheelie distance so far, units (a whole number)
+    int run = 0;                     // chasers escaped in this level
+    bool istak = false;              // wheelie 1 is held
+    zl::Ref<zl::Image> flash_meter;  // speed needle "flashmeter"
+    zl::Ref<zl::Image>
+        petrol_warning;  // fuel warning "petrol_warning (1)"; its animator has the bool "idle"
+
+    void awake() override;   // object created
+    void start() override;   // before the first frame
+    void update() override;  // every frame
+    // wheelie 1 pressed; starts measuring its distance
+    void btn_click_tak1();
+    // wheelie 1 released; adds the distance ridden
+    void btn_relise_tak1();
+    // forwards to the rider
+    void btn_click_tak2();
+    // forwards to the rider
+    void btn_relise_tak2();
+    // forwards to the rider
+    void btn_click_tak3();
+    // forwards to the rider
+    void btn_relise_tak3();
+    // brake
+    void btn_Break();
+    // horn, by the ride's name
+    void btn_beeb();
+    // out-of-fuel continue for 200 coins
+    void btn_Ads();
+    // time scale back to 1, reload the level
+    void btn_exit_petrol();
+    // reload the level
+    void btn_againe();
+    // load "menu"
+    void btn_menu();
+    // load the next build index
+    void btn_contineo_();
+    // hide the gift panel
+    void closee_gift();
+    // open the store rating page and remember it
+    void btn_yesstar();
+    // hide the rating panel
+    void closestar();
+    // show Panel_tapsell
+    void Tapsell_show_ads();
+    // hide Panel_tapsell
+    void Close_Tapsell_ads();
+    // near miss at the given world position: effect, floating text, +5 coins
+    void Moee(zl::Vec2 position);
+    // a road coin: "coin" + 1, shown in txt_coin
+    void manager_coin();
+    // fill the fuel bar
+    void Increacer_Petrol();
+    // turbo trail on the rider for 3 s
+    void turbo();
+    // crash effect at the given world position for 0.7 s
+    void effect_fallPlayer(zl::Vec2 position);
+    // show the game-over panel
+    void game_over();
+    // find and stop every audio source in the scene
+    void allsounds();
+    // turn the needle toward the rider's speed
+    void SpeedMeter_take();
+    // turn the needle back to zero
+    void SpeedMeter_off();
+    // wheelie-distance coins: one per 27 units
+    void Coin_manager_victory();
+    static void describe(zl::Describe<Gamemanager>& d);
+};
+
+}  // namespace zulan

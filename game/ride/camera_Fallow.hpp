@@ -1,0 +1,18 @@
+#pragma once
+// On the ride camera: follows the object tagged "Player" at an offset that the rider steers.
+#include "engine/core/registry.hpp"
+#include "game/ride/Vec3.hpp"
+
+namespace zulan {
+
+class camera_Fallow : public zl::Behaviour {
+  public:
+    zl::Ref<zl::GameObject> player;  // the object tagged "Player", looked up every frame
+    Vec3 offset;  // added to the followed position, units; z adds to the camera's z every frame
+    bool vertical_falow = false;  // follow the rider's height too
+
+    void update() override;  // every frame
+    static void describe(zl::Describe<camera_Fallow>& d);
+};
+
+}  // namespace zulan
