@@ -8,7 +8,7 @@
 namespace zl {
 
 class RectTransform : public Component {
-public:
+  public:
     Vec2 anchor_min{0.5f, 0.5f}, anchor_max{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchored_position;
@@ -24,7 +24,7 @@ public:
 
 // The root of a UI tree: scales its children from the reference resolution to the screen.
 class Canvas : public Component {
-public:
+  public:
     int sort_order = 0;
     static void describe(Describe<Canvas>& d);
 };

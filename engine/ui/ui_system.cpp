@@ -148,6 +148,7 @@ void UISystem::scene_unloading(World&) {
 void UISystem::early_step(World& w) {
     float dt = w.time().unscaled_delta;
     step_inertia(w, dt);
+    step_keys(w);
 
     Input& in = w.input();
     auto touch_of = [&](int64_t id) -> Touch* {
@@ -311,6 +312,26 @@ void UISystem::route(World& w, Capture& c, const Touch& t, float dt) {
         case Kind::Input:
         case Kind::Blocker:
             break;
+    }
+}
+
+// Desktop keys bound to buttons act like a finger on the button.
+void UISystem::step_keys(World& w) {
+    Input& in = w.input();
+    if (in.keys_down.empty() && in.keys_up.empty()) return;
+    std::vector<Button*> buttons;
+    w.walk([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return false;
+        for (auto* b : o.get_all<Button>())
+            if (!b->key.empty() && b->enabled()) buttons.push_back(b);
+        return true;
+    });
+    for (auto* b : buttons) {
+        if (in.key_down(b->key) && b->interactable && !b->pressed) b->press();
+        if (in.key_up(b->key) && b->pressed) {
+            b->release();
+            b->click();
+        }
     }
 }
 

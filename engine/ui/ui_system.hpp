@@ -60,6 +60,7 @@ class UISystem : public System {
     void drag_scroll(World& w, ScrollView& sv, Vec2 delta_canvas, float dt);
     void start_drag(ScrollView& sv);
     void end_drag(ScrollView& sv);
+    void step_keys(World& w);
     void step_inertia(World& w, float dt);
     void type_into_focus(World& w);
 

@@ -158,6 +158,7 @@ void Button::describe(Describe<Button>& d) {
         .field("on_click", &Button::on_click)
         .field("on_press", &Button::on_press)
         .field("on_release", &Button::on_release)
+        .field("key", &Button::key)
         .field("pressed_color", &Button::pressed_color);
 }
 

@@ -82,6 +82,9 @@ class Button : public Component {
     bool interactable = true;
     std::vector<Binding> on_click;
     std::vector<Binding> on_press, on_release;  // pointer down on it, and up again
+    // A desktop key (SDL key name, e.g. "B") that works the button like a finger: key down
+    // presses it, key up releases and clicks it.
+    std::string key;
     Color pressed_color{0.78f, 0.78f, 0.78f, 1};
     bool pressed = false;  // held down right now
     // Listeners added by behaviours at run time.

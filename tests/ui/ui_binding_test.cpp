@@ -165,3 +165,28 @@ TEST_F(UiBinding, PressAndReleaseBindingsCallTheirHandlersAtPointerDownAndUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiBinding, ADesktopKeyPressesReleasesAndClicksItsButton) {
+    json scene = scene_with(json::array({binding("add", 100)}));
+    json& button = scene["objects"][0]["children"][0]["components"][2];
+    button["key"] = "B";
+    button["on_press"] = json::array({binding("add", 1)});
+    h.content().add_scene("menu", scene);
+    ASSERT_TRUE(h.load("menu"));
+    Probe* p = h.find("GameManager")->get<Probe>();
+    h.key_down("B");
+    h.step();
+    EXPECT_EQ(p->value, 1);
+    h.step(5);  // held: no repeats
+    EXPECT_EQ(p->value, 1);
+    h.key_up("B");
+    h.step();
+    EXPECT_EQ(p->value, 101);
+    h.key_down("H");  // another key does nothing
+    h.step();
+    EXPECT_EQ(p->value, 101);
+}
+
+}  // namespace
