@@ -5,6 +5,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/render/render_types.hpp"
+#include "engine/scene/scene_link.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -18,6 +19,7 @@ void register_engine_types(Registry& r) {
     register_render_types(r);
     register_ui_types(r);
     register_anim_audio_types(r);
+    r.add<SceneLink>("SceneLink");
 }
 
 void install_engine_systems(World& w, bool null_audio) {

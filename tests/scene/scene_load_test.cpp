@@ -167,3 +167,26 @@ TEST_F(SceneLoad, AsyncLoadReportsProgressUpToNineTenthsThenCompletes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneLoad, ASceneLinkLoadsByIndexOrNameAtTheEndOfTheFrame) {
+    h.content().add_scene(
+        "menu", scene_of(json::array({{{"name", "start"},
+                                       {"components", json::array({{{"type", "SceneLink"}}})}}})));
+    h.content().add_scene("ride", scene_of(json::array({{{"name", "road"}}})));
+    ASSERT_TRUE(h.load("menu"));
+    Component* link = h.find("start")->get_by_type_name("SceneLink");
+    ASSERT_NE(link, nullptr);
+    Registry::call(*link, "load_index", 1);
+    EXPECT_EQ(h.world().scenes().active_name(), "menu");  // not in the middle of a frame
+    h.step();
+    EXPECT_EQ(h.world().scenes().active_name(), "ride");
+    ASSERT_TRUE(h.load("menu"));
+    Registry::call(*h.find("start")->get_by_type_name("SceneLink"), "load_name",
+                   std::string("ride"));
+    h.step();
+    EXPECT_NE(h.world().find("road"), nullptr);
+}
+
+}  // namespace
