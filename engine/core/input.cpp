@@ -36,8 +36,15 @@ void Input::touch_move(int64_t id, Vec2 p) {
 }
 
 void Input::touch_end(int64_t id, bool canceled) {
-    for (auto& t : touches)
-        if (t.id == id) t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+    for (auto& t : touches) {
+        if (t.id != id) continue;
+        if (t.phase == TouchPhase::Began) {
+            t.end_pending = true;
+            t.end_canceled = canceled;
+            return;
+        }
+        t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+    }
     if (!touches.empty() && touches.front().id == id) {
         pointer_held = false;
         pointer_up = true;
@@ -49,11 +56,21 @@ void Input::begin_frame() {
     std::erase_if(touches, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     });
-    for (auto& t : touches) {
-        t.phase = TouchPhase::Stationary;
-        t.delta = {};
-    }
     pointer_down = pointer_up = false;
+    for (size_t i = 0; i < touches.size(); ++i) {
+        Touch& t = touches[i];
+        t.delta = {};
+        if (t.end_pending) {
+            t.end_pending = false;
+            t.phase = t.end_canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+            if (i == 0) {
+                pointer_held = false;
+                pointer_up = true;
+            }
+        } else {
+            t.phase = TouchPhase::Stationary;
+        }
+    }
     back_pressed = false;
     scroll = 0;
     keys_down.clear();

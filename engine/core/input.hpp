@@ -19,6 +19,10 @@ struct Touch {
     Vec2 position;         // screen pixels, origin bottom-left, y up
     Vec2 delta;            // movement since the last frame, pixels
     bool over_ui = false;  // began on a UI element that takes touches
+    // Lifted in the frame it began (a quick click): it ends in the next frame, so every touch
+    // is seen as Began in one frame before it is seen as Ended.
+    bool end_pending = false;
+    bool end_canceled = false;
 };
 
 struct Input {

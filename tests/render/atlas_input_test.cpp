@@ -182,6 +182,9 @@ TEST(RenderPlatformInput, FingersAreFurtherTouches) {
     EXPECT_EQ(in.pointer_position, (Vec2{0, 720}));  // the primary pointer stays the mouse
     f.type = SDL_FINGERUP;
     sdl.handle(f, in);
+    // Lifted in the frame it came down: this frame still sees it begin, the next sees it end.
+    EXPECT_EQ(in.touches[1].phase, TouchPhase::Began);
+    in.begin_frame();
     EXPECT_EQ(in.touches[1].phase, TouchPhase::Ended);
     EXPECT_FALSE(in.pointer_up);
 }

@@ -190,3 +190,26 @@ TEST_F(UiBinding, ADesktopKeyPressesReleasesAndClicksItsButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mouse click faster than a frame (down and up between two frames) is still a click.
+TEST_F(UiBinding, AClickWithinOneFrameStillPressesAndClicks) {
+    json scene = scene_with(json::array({binding("add", 100)}));
+    scene["objects"][0]["children"][0]["components"][2]["on_press"] = json::array({binding("add", 1)});
+    h.content().add_scene("menu", scene);
+    ASSERT_TRUE(h.load("menu"));
+    Probe* p = h.find("GameManager")->get<Probe>();
+    Vec2 at = h.screen_point_of(*h.find_path("Canvas/btn"));
+    h.touch_begin(7, at);
+    h.touch_end(7);
+    h.step();
+    EXPECT_EQ(p->value, 1);  // seen as a press first
+    EXPECT_EQ(h.world().input().touches.size(), 1u);
+    h.step();
+    EXPECT_EQ(p->value, 101);  // then as a release on the button
+    EXPECT_TRUE(h.world().input().touches.empty() ||
+                h.world().input().touches[0].phase == TouchPhase::Ended);
+}
+
+}  // namespace
