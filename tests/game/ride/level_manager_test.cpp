@@ -43,8 +43,8 @@ json image(const std::string& name, float fill = 1, json children = json::array(
 json text(const std::string& name) {
     return ui(name, {{{"type", "Text"}}});
 }
-json panel(const std::string& name, json children = json::array()) {
-    return ui(name, json::array(), false, children);
+json panel(const std::string& name, json children = json::array(), bool active = false) {
+    return ui(name, json::array(), active, children);
 }
 json effect(const std::string& name) {
     return {{"name", name}, {"clip", name}};
@@ -101,14 +101,11 @@ json level_scene(bool boss) {
          {text("txt_coin"), image("bar_target", 0), image("bar_petrol"), image("flashmeter"),
           ui("petrol_warning (1)",
              {{{"type", "Image"}}, {{"type", "Animator"}, {"controller", "warning"}}}),
-          panel("panel_move"), panel("Panel_bar"),
+          panel("panel_move", json::array(), true), panel("Panel_bar", json::array(), true),
           panel("victory_panel",
                 {image("bar_skill"), panel("Level_up"), text("t_lvl"), text("t_run"), tak}),
           panel("panel_gameOver"), panel("panel_Failure"), panel("Panel_ADS", {image("bar_ads")}),
           panel("moeetxt"), panel("panel_Gift"), panel("panel_star"), panel("Panel_tapsell")}}};
-    // Shown for the whole level, like the display.
-    canvas["children"][5]["active"] = true;
-    canvas["children"][6]["active"] = true;
     json objects = {
         {{"name", "sounds"}, {"components", {{{"type", "sound_manager"}, {"sounds", sounds}}}}},
         canvas,
