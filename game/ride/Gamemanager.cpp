@@ -1,70 +1,447 @@
 #include "game/ride/Gamemanager.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "engine/anim/animator.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/physics/physics_scene.hpp"
+#include "engine/platform/device.hpp"
+#include "engine/scene/content.hpp"
+#include "engine/scene/scene_builder.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/progress_store.hpp"
+#include "game/ride/CoinV.hpp"
+#include "game/ride/camera_Fallow.hpp"
+#include "game/ride/motor_manager.hpp"
+#include "game/ride/player.hpp"
+#include "game/ride/sound_manager.hpp"
 
 namespace zulan {
 
-void Gamemanager::awake() {}
+namespace {
 
-void Gamemanager::start() {}
+// Wheelie distance per victory coin, units.
+constexpr int kUnitsPerCoin = 27;
+// Seconds between two victory coins popping up.
+constexpr float kCoinStagger = 0.125f;
+constexpr int kContinueCost = 200;
 
-void Gamemanager::update() {}
+template <class T>
+zl::Ref<T> ref_to(T* c) {
+    return c ? c->template ref<T>() : zl::Ref<T>{};
+}
 
-void Gamemanager::btn_click_tak1() {}
+template <class T>
+zl::Ref<T> find_on(zl::World& w, std::string_view name) {
+    return ref_to(zl::find_component_on<T>(w.find(name)));
+}
 
-void Gamemanager::btn_relise_tak1() {}
+// Images clamp their fill to 0..1, as the bars expect.
+void set_fill(zl::Image* img, float v) {
+    if (img) img->fill_amount = std::clamp(v, 0.0f, 1.0f);
+}
 
-void Gamemanager::btn_click_tak2() {}
+void show(const zl::Ref<zl::GameObject>& o, bool on) {
+    if (auto* g = o.get()) g->set_active(on);
+}
 
-void Gamemanager::btn_relise_tak2() {}
+void add_coins(zl::ProgressStore& s, int n) {
+    s.set_int("coin", s.get_int("coin") + n);
+}
 
-void Gamemanager::btn_click_tak3() {}
+}  // namespace
 
-void Gamemanager::btn_relise_tak3() {}
+void Gamemanager::awake() {
+    zl::World& w = world();
+    txt_coin = find_on<zl::Text>(w, "txt_coin");
+    bar_target = find_on<zl::Image>(w, "bar_target");
+    show_coin();
+    bar_petrol = find_on<zl::Image>(w, "bar_petrol");
+    sounds = ref_to(w.find_first<sound_manager>());
 
-void Gamemanager::btn_Break() {}
+    if (auto* mm = object().get<motor_manager>())
+        mm->Spawn_player();
+    else
+        zl::log::error("Gamemanager on \"{}\": no motor_manager beside it, no ride spawned",
+                       object().path());
 
-void Gamemanager::btn_beeb() {}
+    if (auto* p = w.find_with_tag("Player", false)) player = ref_to(p->get<zulan::player>());
+    flash_meter = find_on<zl::Image>(w, "flashmeter");
+    petrol_warning = find_on<zl::Image>(w, "petrol_warning (1)");
+}
 
-void Gamemanager::btn_Ads() {}
+void Gamemanager::start() {
+    zl::World& w = world();
+    w.time().target_frame_rate = 60;
+    // "level" records the furthest story scene entered; story level n sits at build index n + 2.
+    int reached = w.scenes().active_index() - 2;
+    if (reached > w.store().get_int("level")) w.store().set_int("level", reached);
+}
 
-void Gamemanager::btn_exit_petrol() {}
+void Gamemanager::update() {
+    if (empty_fule) {
+        out_of_fuel_step();
+        return;
+    }
+    zulan::player* p = player.get();
+    if (!p || p->isfall) return;
+    target_bar_step();
+    if (!isvictory) fuel_step();
+}
 
-void Gamemanager::btn_againe() {}
+void Gamemanager::out_of_fuel_step() {
+    zl::World& w = world();
+    show(Panel_ADS, true);
+    if (auto* p = player.get()) p->set_enabled(false);
+    auto* bar = zl::find_component_on<zl::Image>(w.find("bar_ads"));
+    if (!bar) return;
+    // The continue offer runs out in 5 s.
+    set_fill(bar, bar->fill_amount - w.time().delta() / 5);
+    if (bar->fill_amount <= 0) {
+        w.time().time_scale = 1;
+        w.scenes().load(w.scenes().active_index());
+    }
+}
 
-void Gamemanager::btn_menu() {}
+void Gamemanager::target_bar_step() {
+    zl::World& w = world();
+    zulan::player* p = player.get();
+    const float dt = w.time().delta();
 
-void Gamemanager::btn_contineo_() {}
+    // Skill phase: the bar gains a tenth per second for the 3 s the phase lasts.
+    if (isvictory && !bar_Skiil_manag && !Fait_boss) {
+        value_bar += dt / 10;
+        set_fill(bar_Skill.get(), value_bar);
+        w.store().set_float("skill", value_bar);
+        time_bar -= dt;
+        if (time_bar <= 0) {
+            finish_victory();
+            return;
+        }
+        if (std::clamp(value_bar, 0.0f, 1.0f) >= 1) {
+            show(Level_up, true);
+            w.store().set_int("lvl", w.store().get_int("lvl") + 1);
+            add_coins(w.store(), 20);
+            fill_victory_texts();
+            value_bar = 0;
+            w.store().set_float("skill", 0);
+        }
+    }
 
-void Gamemanager::closee_gift() {}
+    zl::Image* target = bar_target.get();
+    if (target && target->fill_amount >= 1 && !isvictory) {
+        if (Fait_boss) {
+            zl::GameObject* rival = w.find_with_tag("Enemy", false);
+            enemy = rival ? rival->ref() : zl::Ref<zl::GameObject>{};
+            if (rival) {
+                float mine = p->object().position().x;
+                float theirs = rival->position().x;
+                if (mine > theirs) {
+                    // Ahead of the rival: the next frame wins like any level.
+                    allsounds();
+                    Fait_boss = false;
+                } else if (mine < theirs) {
+                    close_ride();
+                    show(panel_Failure, true);
+                    if (auto* s = sounds.get()) s->play("failure");
+                    isvictory = true;
+                }
+            }
+        } else {
+            close_ride();
+            show(victory_panel, true);
+            btn_relise_tak1();  // a wheelie still held at the line counts
+            bar_Skill = find_on<zl::Image>(w, "bar_skill");
+            value_bar = w.store().get_float("skill");
+            if (auto* s = sounds.get()) {
+                s->play("victory");
+                s->play("bar_skill");
+            }
+            isvictory = true;
+        }
+    }
 
-void Gamemanager::btn_yesstar() {}
+    if (target && !p->isbreak) {
+        if (mount_target > 0) {
+            set_fill(target, target->fill_amount + dt / mount_target * p->normal_speed);
+        } else if (!reported_length_) {
+            reported_length_ = true;
+            zl::log::error("Gamemanager on \"{}\": mount_target {} is not a level length",
+                           object().path(), mount_target);
+        }
+    }
+}
 
-void Gamemanager::closestar() {}
+void Gamemanager::fuel_step() {
+    zulan::player* p = player.get();
+    zl::Image* bar = bar_petrol.get();
+    if (!bar) return;
+    if (p->Petrol_use <= 0) {
+        if (!reported_fuel_) {
+            reported_fuel_ = true;
+            zl::log::error("Gamemanager: rider Petrol_use {} is not a tank duration, fuel kept",
+                           p->Petrol_use);
+        }
+        return;
+    }
+    set_fill(bar, bar->fill_amount - world().time().delta() / p->Petrol_use);
+    zl::Animator* warning = petrol_warning ? petrol_warning->object().get<zl::Animator>() : nullptr;
+    if (bar->fill_amount < 0.5f) {
+        bar->color = {1, 0, 0, 1};
+    } else {
+        bar->color = {0, 1, 0, 1};
+        if (warning) warning->set_bool("idle", false);
+    }
+    if (bar->fill_amount <= 0.3f && warning) warning->set_bool("idle", true);
+    if (bar->fill_amount <= 0) empty_fule = true;
+}
 
-void Gamemanager::Tapsell_show_ads() {}
+void Gamemanager::close_ride() {
+    allsounds();
+    show(panel_move, false);
+    show(Panel_bar, false);
+    if (auto* cam = world().find_first<camera_Fallow>()) cam->set_enabled(false);
+    if (auto* p = player.get())
+        if (auto* box = p->object().get<zl::BoxCollider>()) box->set_enabled(false);
+}
 
-void Gamemanager::Close_Tapsell_ads() {}
+void Gamemanager::fill_victory_texts() {
+    const std::string values[] = {fmt::format("{}", world().store().get_int("lvl")),
+                                  fmt::format("{}", run), fmt::format("{}", txttak)};
+    for (size_t i = 0; i < txt_victory.size() && i < 3; ++i)
+        if (auto* t = txt_victory[i].get()) t->set_text(values[i]);
+}
 
-void Gamemanager::Moee(zl::Vec2 /*position*/) {}
+void Gamemanager::finish_victory() {
+    zl::World& w = world();
+    fill_victory_texts();
+    Coin_manager_victory();
+    bar_Skiil_manag = true;
+    if (auto* s = sounds.get()) s->Stop("bar_skill");
 
-void Gamemanager::manager_coin() {}
+    // One-time gifts, the rating offer and the extra panel, by the level just won.
+    const int b = w.scenes().active_index();
+    const char* gift = b == 5 ? "gift" : b == 13 ? "gift1" : b == 18 ? "gift2" : nullptr;
+    if (gift && !w.store().has(gift)) {
+        show(panel_Gift, true);
+        w.store().set_int(gift, 1);
+        add_coins(w.store(), 100);
+    }
+    if (b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27) show(Panel_tapsell, true);
+    if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) show(panel_star, true);
+}
 
-void Gamemanager::Increacer_Petrol() {}
+void Gamemanager::btn_click_tak1() {
+    zulan::player* p = player.get();
+    if (!p) return;
+    p->btn_click_tak1();
+    starttak = std::abs(p->object().position().x);
+    istak = true;
+}
 
-void Gamemanager::turbo() {}
+void Gamemanager::btn_relise_tak1() {
+    zulan::player* p = player.get();
+    if (!p) return;
+    p->btn_relise_tak1();
+    if (istak) {
+        endtak = std::abs(p->object().position().x);
+        txttak = std::trunc(txttak + std::abs(endtak - starttak));
+    }
+    istak = false;
+}
 
-void Gamemanager::effect_fallPlayer(zl::Vec2 /*position*/) {}
+void Gamemanager::btn_click_tak2() {
+    if (auto* p = player.get()) p->btn_click_tak2();
+}
 
-void Gamemanager::game_over() {}
+void Gamemanager::btn_relise_tak2() {
+    if (auto* p = player.get()) p->btn_relise_tak2();
+}
 
-void Gamemanager::allsounds() {}
+void Gamemanager::btn_click_tak3() {
+    if (auto* p = player.get()) p->btn_click_tak3();
+}
 
-void Gamemanager::SpeedMeter_take() {}
+void Gamemanager::btn_relise_tak3() {
+    if (auto* p = player.get()) p->btn_relise_tak3();
+}
 
-void Gamemanager::SpeedMeter_off() {}
+void Gamemanager::btn_Break() {
+    if (auto* p = player.get()) p->_break();
+}
 
-void Gamemanager::Coin_manager_victory() {}
+void Gamemanager::btn_beeb() {
+    zulan::player* p = player.get();
+    auto* s = sounds.get();
+    if (!p || !s) return;
+    const std::string& ride = p->object().name;
+    if (ride == "zulan_donkey")
+        s->play("beeb_donkey");
+    else if (ride == "zulan_dino")
+        s->play("beeb_dino");
+    else if (ride == "zulan_goat")
+        s->play("beeb_goat");
+    else if (ride == "zulan_shotormorgh")
+        s->play("zulan_shotormorgh");  // the ostrich's cry is its wheelie sound too
+    else
+        s->play("beeb");
+}
+
+void Gamemanager::btn_Ads() {
+    zl::World& w = world();
+    if (w.store().get_int("coin") < kContinueCost) return;
+    if (auto* p = player.get()) p->set_enabled(true);
+    set_fill(zl::find_component_on<zl::Image>(w.find("bar_ads")), 1);
+    show(Panel_ADS, false);
+    add_coins(w.store(), -kContinueCost);
+    show_coin();
+    set_fill(bar_petrol.get(), 1);
+    empty_fule = false;
+    w.time().time_scale = 1;
+}
+
+void Gamemanager::btn_exit_petrol() {
+    world().time().time_scale = 1;
+    world().scenes().load(world().scenes().active_index());
+}
+
+void Gamemanager::btn_againe() {
+    world().scenes().load(world().scenes().active_index());
+}
+
+void Gamemanager::btn_menu() {
+    world().scenes().load("menu");
+}
+
+void Gamemanager::btn_contineo_() {
+    world().scenes().load(world().scenes().active_index() + 1);
+}
+
+void Gamemanager::closee_gift() {
+    show(panel_Gift, false);
+}
+
+void Gamemanager::btn_yesstar() {
+    zl::start_intent(
+        world(), {"android.intent.action.EDIT",
+                  std::string("bazaar://details?id=") + zl::kAppPackage, "com.farsitel.bazaar"});
+    world().store().set_int("star", 1);
+    show(panel_star, false);
+}
+
+void Gamemanager::closestar() {
+    show(panel_star, false);
+}
+
+void Gamemanager::Tapsell_show_ads() {
+    show(Panel_tapsell, true);
+}
+
+void Gamemanager::Close_Tapsell_ads() {
+    show(Panel_tapsell, false);
+}
+
+void Gamemanager::Moee(zl::Vec2 position) {
+    zl::World& w = world();
+    if (auto* p = player.get()) {
+        if (effect_moee) w.spawn(effect_moee, position, 0, &p->object());
+    }
+    show(moeetxt, true);
+    add_coins(w.store(), 5);
+    show_coin();
+}
+
+void Gamemanager::manager_coin() {
+    add_coins(world().store(), 1);
+    show_coin();
+}
+
+void Gamemanager::Increacer_Petrol() {
+    set_fill(bar_petrol.get(), 1);
+}
+
+void Gamemanager::turbo() {
+    zulan::player* p = player.get();
+    if (!p || !turbo_trile) return;
+    if (auto* trail = world().spawn(turbo_trile, &p->object())) world().destroy(*trail, 3);
+}
+
+void Gamemanager::effect_fallPlayer(zl::Vec2 position) {
+    if (!effectfall) return;
+    if (auto* fx = world().spawn(effectfall, position, 0)) world().destroy(*fx, 0.7f);
+}
+
+void Gamemanager::game_over() {
+    show(panel_gameOver, true);
+}
+
+void Gamemanager::allsounds() {
+    allAudioSources.clear();
+    for (zl::AudioSource* a : world().find_all<zl::AudioSource>()) {
+        allAudioSources.push_back(a->ref<zl::AudioSource>());
+        a->stop();
+    }
+}
+
+void Gamemanager::SpeedMeter_take() {
+    if (auto* p = player.get()) turn_needle(-4 * p->normal_speed);
+}
+
+void Gamemanager::SpeedMeter_off() {
+    turn_needle(0);
+}
+
+void Gamemanager::turn_needle(float to_deg) {
+    zl::Image* needle = flash_meter.get();
+    if (!needle) return;
+    zl::GameObject& o = needle->object();
+    // Normalised linear interpolation of the two rotations about the screen axis, along the
+    // shorter way round, as a quaternion lerp does.
+    constexpr float kHalfRad = 3.14159265358979f / 360.0f;
+    const float t = std::min(4 * world().time().delta(), 1.0f);
+    float aw = std::cos(o.rotation() * kHalfRad), az = std::sin(o.rotation() * kHalfRad);
+    float bw = std::cos(to_deg * kHalfRad), bz = std::sin(to_deg * kHalfRad);
+    if (aw * bw + az * bz < 0) {
+        bw = -bw;
+        bz = -bz;
+    }
+    const float w = aw + (bw - aw) * t, z = az + (bz - az) * t;
+    if (w == 0 && z == 0) return;
+    o.set_rotation(std::atan2(z, w) / kHalfRad);
+}
+
+void Gamemanager::show_coin() {
+    if (auto* t = txt_coin.get()) t->set_text(fmt::format("{}", world().store().get_int("coin")));
+}
+
+void Gamemanager::Coin_manager_victory() {
+    zl::World& w = world();
+    const int d = int(txttak);
+    if (d < kUnitsPerCoin) return;
+    if (!CoinV) {
+        zl::log::error("Gamemanager on \"{}\": no CoinV template, {} victory coins lost",
+                       object().path(), d / kUnitsPerCoin);
+        return;
+    }
+    zl::Text* label = txt_victory.size() > 2 ? txt_victory[2].get() : nullptr;
+    const zl::Vec2 at = (label ? label->object().position() : zl::Vec2{}) - zl::Vec2{1, 0};
+    for (int k = 0; k < d / kUnitsPerCoin; ++k) {
+        // The coin reads its delay when it is first shown, so it is set before the coin joins
+        // the scene; otherwise every coin would pop up at once.
+        auto coin = zl::SceneBuilder(w).instantiate(*CoinV.data);
+        if (!coin) return;
+        if (auto* c = coin->get<zulan::CoinV>()) c->Dealy = float(k) * kCoinStagger;
+        coin->set_position(at);
+        coin->set_rotation(0);
+        w.attach(std::move(coin));
+    }
+}
 
 void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
     d.field("Fait_boss", &Gamemanager::Fait_boss)

@@ -120,6 +120,18 @@ class Gamemanager : public zl::Behaviour {
     // wheelie-distance coins: one per 27 units
     void Coin_manager_victory();
     static void describe(zl::Describe<Gamemanager>& d);
+
+  private:
+    void out_of_fuel_step();
+    void target_bar_step();
+    void fuel_step();
+    void close_ride();          // victory and failure: controls off, camera stays, no contacts
+    void fill_victory_texts();  // [0] "lvl", [1] run, [2] txttak
+    void finish_victory();      // the skill phase is over: coins, gifts, panels
+    void turn_needle(float to_deg);
+    void show_coin();               // the saved "coin" into txt_coin
+    bool reported_length_ = false;  // a bad mount_target has been logged
+    bool reported_fuel_ = false;    // a bad Petrol_use has been logged
 };
 
 }  // namespace zulan
