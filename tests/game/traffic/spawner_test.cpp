@@ -17,7 +17,7 @@ using namespace zulan::test;
 
 namespace {
 
-struct Spawner : Road {
+struct TrafficSpawner : TrafficRoad {
     zl::Image* fuel_bar(float fill) {
         zl::GameObject& o = w.create("bar_petrol");
         auto& img = o.add<zl::Image>();
@@ -45,9 +45,10 @@ struct Spawner : Road {
     }
 };
 
-TEST_F(Spawner, OnlyRespawnMarkersStartAWaveAndEveryMarkerDoesAgain) {
+TEST_F(TrafficSpawner, OnlyRespawnMarkersStartAWaveAndEveryMarkerDoesAgain) {
     auto& s = road();
     s.Cars = {tpl("car_a", vehicle("car"))};
+    fuel_bar(1);
     s.on_trigger_enter(marker("car"));
     s.on_trigger_enter(marker("Untagged"));
     EXPECT_TRUE(copies("car_a").empty());
@@ -56,9 +57,10 @@ TEST_F(Spawner, OnlyRespawnMarkersStartAWaveAndEveryMarkerDoesAgain) {
     EXPECT_EQ(copies("car_a").size(), 2u);
 }
 
-TEST_F(Spawner, MeetsMarkersThroughPhysicsTriggerContacts) {
+TEST_F(TrafficSpawner, MeetsMarkersThroughPhysicsTriggerContacts) {
     auto& s = road();
     s.Cars = {tpl("car_a", vehicle("car"))};
+    fuel_bar(1);
     s.object().add<zl::Rigidbody>().set_body_type(zl::RigidbodyType::Kinematic);
     s.object().add<zl::BoxCollider>().set_trigger(true);
     for (float x : {5.0f, 10.0f}) {
@@ -77,7 +79,7 @@ TEST_F(Spawner, MeetsMarkersThroughPhysicsTriggerContacts) {
     EXPECT_EQ(copies("car_a").size(), 2u);
 }
 
-TEST_F(Spawner, CarsTakeLanesOneToThreeWithTheirContainerLayerAndSpeed) {
+TEST_F(TrafficSpawner, CarsTakeLanesOneToThreeWithTheirContainerLayerAndSpeed) {
     auto& s = road();
     s.Cars = {tpl("car_a", vehicle("car")), tpl("car_b", vehicle("car"))};
     std::map<int, int> lanes;
@@ -109,7 +111,7 @@ TEST_F(Spawner, CarsTakeLanesOneToThreeWithTheirContainerLayerAndSpeed) {
     EXPECT_EQ(kinds.size(), 2u);
 }
 
-TEST_F(Spawner, ACarListEntryWithoutCarStaysWhereItWasPlaced) {
+TEST_F(TrafficSpawner, ACarListEntryWithoutCarStaysWhereItWasPlaced) {
     auto& s = road();
     s.Cars = {tpl("prop", sprite_obj("prop", "Default"))};
     s.Spawn_car();
@@ -119,7 +121,7 @@ TEST_F(Spawner, ACarListEntryWithoutCarStaysWhereItWasPlaced) {
     EXPECT_EQ(props[0]->get<zl::SpriteRenderer>()->sorting_layer, "Default");
 }
 
-TEST_F(Spawner, ABlockedCarLaneGivesNoCarButTheOtherKindsStillDecide) {
+TEST_F(TrafficSpawner, ABlockedCarLaneGivesNoCarButTheOtherKindsStillDecide) {
     auto& s = road(3);
     all_kinds(s);
     fuel_bar(0.2f);
@@ -136,7 +138,7 @@ TEST_F(Spawner, ABlockedCarLaneGivesNoCarButTheOtherKindsStillDecide) {
     EXPECT_TRUE(copies("cruiser").empty());
 }
 
-TEST_F(Spawner, OddsDivisorsWinOneTimeInN) {
+TEST_F(TrafficSpawner, OddsDivisorsWinOneTimeInN) {
     auto& s = road();
     all_kinds(s);
     struct Case {
@@ -162,7 +164,7 @@ TEST_F(Spawner, OddsDivisorsWinOneTimeInN) {
     }
 }
 
-TEST_F(Spawner, ObstaclesAndCoinsUseEveryLaneAndTakeTheirContainerLayer) {
+TEST_F(TrafficSpawner, ObstaclesAndCoinsUseEveryLaneAndTakeTheirContainerLayer) {
     auto& s = road();
     all_kinds(s);
     s.spawn_obstacle = s.spawn_coin_num = 1;
@@ -189,7 +191,7 @@ TEST_F(Spawner, ObstaclesAndCoinsUseEveryLaneAndTakeTheirContainerLayer) {
     EXPECT_EQ(coin_lanes, (std::set<int>{0, 1, 2, 3}));
 }
 
-TEST_F(Spawner, FuelCansComeBelowHalfATankAndAtMostThreeBetweenPickups) {
+TEST_F(TrafficSpawner, FuelCansComeBelowHalfATankAndAtMostThreeBetweenPickups) {
     struct Case {
         float fill;
         int spawned_before;
@@ -225,7 +227,7 @@ TEST_F(Spawner, FuelCansComeBelowHalfATankAndAtMostThreeBetweenPickups) {
     }
 }
 
-TEST_F(Spawner, NoFuelBarMeansNoCan) {
+TEST_F(TrafficSpawner, NoFuelBarMeansNoCan) {
     auto& s = road();
     all_kinds(s);
     zl::log::set_quiet(true);
@@ -235,7 +237,7 @@ TEST_F(Spawner, NoFuelBarMeansNoCan) {
     EXPECT_EQ(s.numSpawnPetrol, 0);
 }
 
-TEST_F(Spawner, FarPavementPedestriansAreATenthSmaller) {
+TEST_F(TrafficSpawner, FarPavementPedestriansAreATenthSmaller) {
     auto& s = road(4);
     s.peple = {tpl("walker", {{"name", "walker"},
                               {"scale", {0.8, 0.9}},
@@ -265,7 +267,7 @@ TEST_F(Spawner, FarPavementPedestriansAreATenthSmaller) {
     EXPECT_GT(near, 5);
 }
 
-TEST_F(Spawner, ParkedPoliceOneEncounterAtATime) {
+TEST_F(TrafficSpawner, ParkedPoliceOneEncounterAtATime) {
     auto& s = road(2);
     all_kinds(s);
     s.spawn_police = 1;
@@ -296,7 +298,7 @@ TEST_F(Spawner, ParkedPoliceOneEncounterAtATime) {
     EXPECT_EQ(marker_img.color, (zl::Color{1, 1, 1, 1}));
 }
 
-TEST_F(Spawner, PoliceInTrafficTakeLanesOneToThreeAndComeOneAtATime) {
+TEST_F(TrafficSpawner, PoliceInTrafficTakeLanesOneToThreeAndComeOneAtATime) {
     auto& s = road(2);
     all_kinds(s);
     s.spawn_policemoving = 1;
@@ -320,7 +322,7 @@ TEST_F(Spawner, PoliceInTrafficTakeLanesOneToThreeAndComeOneAtATime) {
     EXPECT_EQ(lanes, (std::set<int>{1, 2, 3}));
 }
 
-TEST_F(Spawner, MissingLanesAndTemplatesAreLoggedNotFatal) {
+TEST_F(TrafficSpawner, MissingLanesAndTemplatesAreLoggedNotFatal) {
     zl::GameObject& o = w.create("spawner");
     auto& s = o.add<spawnObjects>();
     s.spawn_obstacle = s.spawn_coin_num = s.spawn_peple = s.spawn_police = 1;

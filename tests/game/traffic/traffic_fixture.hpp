@@ -21,7 +21,7 @@ namespace zulan::test {
 
 using nlohmann::json;
 
-struct Road : ::testing::Test {
+struct TrafficRoad : ::testing::Test {
     zl::testkit::Harness h{{}};
     zl::World& w = h.world();
     spawnObjects* sp = nullptr;
