@@ -215,7 +215,11 @@ TEST_F(TrafficPolice, ChasesAfterOneSecondBehindAFullSpeedRiderAddedUpOverMoment
     auto ride = [&](std::initializer_list<Moment> moments) {
         for (const Moment& m : moments) {
             rider_b->normal_speed = m.full_speed ? rider_b->Max_Speed : rider_b->Max_Speed - 0.5f;
-            h.step(int(std::lround(m.seconds * 60)));
+            // The rider keeps 5 units ahead: passed, but well within the chase's reach.
+            for (long f = std::lround(m.seconds * 60); f > 0; --f) {
+                rider->set_position(car_obj().position() + zl::Vec2{5, 0});
+                h.step(1);
+            }
         }
     };
     ride({{3, false}});
