@@ -1,5 +1,6 @@
 #pragma once
 // A traffic car: drives right at its lane's speed and dodges into a neighbouring lane on contact.
+#include <string>
 #include <vector>
 
 #include "engine/core/registry.hpp"
@@ -23,6 +24,21 @@ class car : public zl::Behaviour {
     // set-up once the spawner has set index_Pos and the lane container
     void insialize();
     static void describe(zl::Describe<car>& d);
+
+    // --- lane handling shared with the police car in traffic (vvv) ---
+    // Puts the object (and its own colliders) into the physics layer of that name; an unknown
+    // name leaves the layer as it is.
+    static void set_physics_layer(zl::GameObject& o, const std::string& name);
+    // For each direct child, paints every sprite in it and below it into the sorting layer;
+    // returns the last child's sprites.
+    static std::vector<zl::Ref<zl::SpriteRenderer>> paint_children(zl::GameObject& o,
+                                                                   const std::string& layer);
+    // Glides the height towards the lane's spawn point at the lane-change speed, depth 0.
+    static void glide_to_lane(zl::GameObject& o, spawnObjects* sp, int lane, float dt);
+    // Contact with a car or an obstacle in the same lane: moves to the neighbouring lane by
+    // the lane rule. True if the lane changed.
+    static bool dodge(zl::GameObject& self, zl::GameObject& other, int& lane,
+                      std::vector<zl::Ref<zl::SpriteRenderer>>& sprites);
 };
 
 }  // namespace zulan

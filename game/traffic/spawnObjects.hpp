@@ -43,6 +43,13 @@ class spawnObjects : public zl::Behaviour {
     // maybe a police car in traffic, one at a time
     void spawnpolicemoving();
     static void describe(zl::Describe<spawnObjects>& d);
+
+  private:
+    // The lane's spawn point and container, nullptr when the lane is out of range or unset.
+    zl::GameObject* lane_point(int lane) const;
+    zl::GameObject* lane_parent(int lane) const;
+    // Both are there; otherwise logs why `what` is not spawned.
+    bool lane_ready(int lane, const char* what) const;
 };
 
 }  // namespace zulan

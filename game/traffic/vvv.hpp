@@ -36,6 +36,11 @@ class vvv : public zl::Behaviour {
     void fixed_update() override;                         // every physics step
     void on_trigger_enter(zl::Collider& other) override;  // a trigger contact begins
     static void describe(zl::Describe<vvv>& d);
+
+  private:
+    // One physics step of the police chase rules at the chase speed.
+    void chase(float dt);
+    bool escaped_ = false;  // removal requested: the escape counts once
 };
 
 }  // namespace zulan
