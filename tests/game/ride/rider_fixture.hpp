@@ -31,6 +31,8 @@ struct RoadSetup {
     int motor = 0;
     // Merged over the rider's player fields.
     json rider_fields = json::object();
+    // Merged over the level manager's fields (its references are paths in the scene).
+    json gm_fields = json::object();
     // Extra scene objects.
     json objects = json::array();
     // Animator controller for the rider ("" for none), added in memory under "rider_anim".
@@ -97,12 +99,13 @@ class Road {
                                                                          {"type", "SpriteRenderer"},
                                                                      }})}}})}}})}};
         // The level manager only lends its lane arrays here; its own frame step stays off.
-        json gm = {{"name", "GameManager"},
-                   {"components", json::array({{{"type", "Gamemanager"},
-                                                {"enabled", false},
-                                                {"waypoints", lanes},
-                                                {"waypoints_800", lanes_800},
-                                                {"waypoints_kav", lanes_kav}}})}};
+        json gm_comp = {{"type", "Gamemanager"},
+                        {"enabled", false},
+                        {"waypoints", lanes},
+                        {"waypoints_800", lanes_800},
+                        {"waypoints_kav", lanes_kav}};
+        gm_comp.update(s.gm_fields);
+        json gm = {{"name", "GameManager"}, {"components", json::array({gm_comp})}};
         json lent = {
             {"name", "Lent"},
             {"components",
@@ -131,6 +134,13 @@ class Road {
     std::string ride_layer() { return p().sprite_render->sorting_layer; }
 
     void step(int frames = 1) { h_->step(frames); }
+    // Puts a scene object onto the rider, overlapping its box: the contact begins in the next
+    // physics step.
+    zl::GameObject& bring(const std::string& name) {
+        zl::GameObject& o = *h_->find(name);
+        o.set_position(ride().position() + zl::Vec2{0.3f, 0.3f});
+        return o;
+    }
     void run(float sec) { h_->step(int(sec * 60 + 0.5f)); }
 
     // A finger put down, moved by dy pixels in one frame, then lifted: one swipe.
