@@ -47,6 +47,28 @@ TEST(Rider, SavedRideNamesTheObjectAndPicksItsLaneHeights) {
     }
 }
 
+TEST(Rider, ALaneArrayShorterThanTheLaneCountLogsOnceAndHoldsTheRide) {
+    RoadSetup s;
+    s.motor = 5;  // "800" follows waypoints_800
+    s.gm_fields["waypoints_800"] = json::array({{0, -3.4}, {0, -2.4}});
+    Road r(s);
+    r.run(0.5f);
+    int errors = log::count(log::Level::Error);
+    r.key("Up");
+    r.key("Up");  // lane 2 exists in waypoints, not in waypoints_800
+    r.run(0.5f);
+    EXPECT_EQ(r.p().indexWaypoint, 2);
+    EXPECT_EQ(log::count(log::Level::Error), errors + 1);
+    EXPECT_NE(log::last(log::Level::Error).find("800"), std::string::npos);
+    float y = r.ride().position().y;
+    r.run(0.5f);
+    EXPECT_FLOAT_EQ(r.ride().position().y, y);
+    EXPECT_EQ(log::count(log::Level::Error), errors + 1);
+    r.key("Down");
+    r.run(1);
+    EXPECT_NEAR(r.ride().position().y, -2.4f, 1e-4f);
+}
+
 TEST(Rider, StartPutsEveryChildSpriteInTheNearestLane) {
     Road r;
     r.step();
