@@ -3,6 +3,7 @@
 // near misses and the camera offset; its trigger contacts decide crashes and pickups.
 // Lanes are sorting layers "4" (nearest) to "1" (farthest).
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/anim/animator.hpp"
@@ -78,7 +79,32 @@ class player : public zl::Behaviour {
     zl::Routine _gameover();
     // 5 s after a turbo or a pin, re-enables the rider at its starting speed
     zl::Routine normal_speed_();
+    // This frame's look-ahead rays see a car or an obstacle in the rider's own lane: a lane
+    // change now is a near miss.
+    bool near_miss_ahead() const;
     static void describe(zl::Describe<player>& d);
+
+  private:
+    // One vertical swipe of dy screen pixels (y up) of the steering touch.
+    void swipe(float dy);
+    // Near-miss test and reward, with this frame's rays, before the lane changes.
+    void reward_near_miss();
+    // Sets every sprite under each direct child of the ride to the layer; the ride object's own
+    // renderer is left alone.
+    void apply_layer(const std::string& layer);
+    // Moves the scale one step toward (s, s).
+    void nudge_scale(float s);
+    // The other object's renderer carries the rider's lane layer: the first renderer in its
+    // hierarchy, or only its own.
+    bool in_my_lane(const zl::GameObject& other, bool search_children) const;
+    // Crash: fallen, effect, game-over countdown, every sound stopped, "accident".
+    void crash();
+    // A crash on the goat loses it from the garage.
+    void lose_goat();
+    void wheelie_press(const char* bool_name);
+    void wheelie_release(const char* bool_name);
+    // Whether the ride already said it follows no lane (a bad "motor" or a short lane array).
+    bool lane_reported_ = false;
 };
 
 }  // namespace zulan
