@@ -20,6 +20,9 @@ class Gangester : public zl::Behaviour {
     void update() override;        // every frame
     void fixed_update() override;  // every physics step
     static void describe(zl::Describe<Gangester>& d);
+
+  private:
+    bool gone_ = false;  // gave up: removed at the end of the frame
 };
 
 }  // namespace zulan

@@ -1,13 +1,57 @@
 #include "game/traffic/carpolice.hpp"
 
+#include <string>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game/ride/player.hpp"
+#include "game/ride/sound_manager.hpp"
+
 namespace zulan {
 
-void carpolice::start() {}
+namespace {
 
-void carpolice::update() {}
+// Seen by the main camera this frame: enabled, on an active object, bounds overlapping the view.
+bool on_screen(zl::World& w, const zl::SpriteRenderer* r) {
+    if (!r || !r->active_and_enabled()) return false;
+    zl::Camera* cam = zl::Camera::main(w);
+    return cam && cam->is_visible(r->bounds(), w.input().screen_size);
+}
+
+}  // namespace
+
+void carpolice::start() {
+    if (auto* r = object().get_in_children<zl::SpriteRenderer>())
+        m_Renderer = r->ref<zl::SpriteRenderer>();
+    if (auto* p = world().find_first<zulan::player>()) player = p->ref<zulan::player>();
+}
+
+void carpolice::update() {
+    if (!on_screen(world(), m_Renderer.get())) return;
+
+    // A wheelie in view of the parked car is what calls the motor unit, once per car.
+    if (zulan::player* rider = player.get(); rider && rider->increaceSpeed) {
+        if (iscreate) return;
+        if (auto* siren = object().get<zl::AudioSource>()) siren->play();
+        start_routine(playsound(), "playsound");
+        const zl::GameObject& ride = rider->object();
+        // 30 units behind the rider, so the unit starts off screen and has to catch up.
+        zl::Vec2 at{ride.position().x - 30, ride.position().y};
+        if (zl::GameObject* unit = world().spawn(motorpolice, at)) unit->set_position(at, ride.z());
+        iscreate = true;
+    }
+
+    // The spawner showed the marker when it placed this car; in view, the car speaks for itself.
+    if (zl::GameObject* marker = world().find("bg_P"))
+        if (auto* img = marker->get<zl::Image>()) img->color = {0, 0, 0, 0};
+}
 
 zl::Routine carpolice::playsound() {
-    co_return;
+    co_await zl::wait(2);
+    if (auto* sm = world().find_first<sound_manager>())
+        sm->play_dialog("police" + std::to_string(world().random().range(1, 2)));
 }
 
 void carpolice::describe(zl::Describe<carpolice>& d) {

@@ -30,6 +30,9 @@ class motorpolice : public zl::Behaviour {
     // every 2 s while the unit exists
     zl::Routine playsound();
     static void describe(zl::Describe<motorpolice>& d);
+
+  private:
+    bool gone_ = false;  // escaped: counted once, removed at the end of the frame
 };
 
 }  // namespace zulan
