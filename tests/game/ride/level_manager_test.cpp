@@ -146,6 +146,9 @@ struct LevelManager : ::testing::Test {
     Gamemanager& play(int index = 3, bool boss = false) {
         if (h.content().build_list().empty()) build_list(28, boss);
         EXPECT_TRUE(h.load(index));
+        // The rider's own riding (speed drift, needle, lane glide) is left out: these tests set
+        // its fields by hand and check what the level manager makes of them.
+        if (gm().player) rider().set_enabled(false);
         h.step();
         return gm();
     }
