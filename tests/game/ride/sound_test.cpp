@@ -54,9 +54,10 @@ struct SoundManagerTest : ::testing::Test {
                                    {"musics", musics}}});
         json objects = json::array({{{"name", "Sounds"}, {"components", comps}}});
         // Before the manager, so its start comes first.
-        if (probe)
-            objects.insert(objects.begin(),
-                           {{"name", "Probe"}, {"components", {{{"type", "SoundProbe"}}}}});
+        if (probe) {
+            json p = {{"name", "Probe"}, {"components", {{{"type", "SoundProbe"}}}}};
+            objects.insert(objects.begin(), p);
+        }
         h.content().add_scene("ride", {{"format", 1}, {"objects", objects}});
         EXPECT_TRUE(h.load("ride"));
         auto* m = h.world().find_first<zulan::sound_manager>();
