@@ -1,8 +1,62 @@
 #include "game/ride/CoinV.hpp"
 
+#include <fmt/format.h>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/world.hpp"
+#include "engine/store/progress_store.hpp"
+#include "engine/tween/tween.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game/ride/sound_manager.hpp"
+
 namespace zulan {
 
-void CoinV::on_enable() {}
+namespace {
+
+constexpr float kPopSeconds = 1;     // shrink, and grow back to full size
+constexpr float kFlightSeconds = 2;  // to the panel's coin counter
+
+}  // namespace
+
+void CoinV::on_enable() {
+    zl::GameObject& self = object();
+    zl::tween::scale(self, {0, 0}, kPopSeconds).ease(zl::Ease::InElastic);
+    // Starts later than the shrink, so once its delay is over it decides the scale.
+    zl::Ref<CoinV> me = ref<CoinV>();
+    zl::tween::scale(self, Scale_, kPopSeconds)
+        .delay(Dealy)
+        .ease(zl::Ease::OutElastic)
+        .on_complete([me] {
+            if (CoinV* c = me.get()) c->fly();
+        });
+    if (zl::GameObject* counter = world().find("txt_coinV")) target = counter->ref();
+}
+
+void CoinV::fly() {
+    zl::World& w = world();
+    zl::ProgressStore& store = w.store();
+    int balance = store.get_int("coin") + 1;
+    store.set_int("coin", balance);
+    if (auto* sounds = w.find_first<sound_manager>()) sounds->play("coin");
+    zl::GameObject* counter = target.get();
+    if (counter)
+        if (auto* text = counter->get<zl::Text>()) text->set_text(fmt::format("{}", balance));
+    if (zl::GameObject* icon = w.find("coin_BGV"))
+        if (auto* anim = icon->get<zl::Animator>()) anim->set_trigger("shake");
+
+    zl::GameObject& self = object();
+    if (!counter) {
+        // Nowhere to fly: the coin is counted all the same and goes at once.
+        w.destroy(self);
+        return;
+    }
+    zl::Ref<zl::GameObject> me = self.ref();
+    zl::tween::move(self, counter->position(), kFlightSeconds)
+        .ease(zl::Ease::OutElastic)
+        .on_complete([me] {
+            if (zl::GameObject* o = me.get()) o->world().destroy(*o);
+        });
+}
 
 void CoinV::describe(zl::Describe<CoinV>& d) {
     d.field("Scale_", &CoinV::Scale_);

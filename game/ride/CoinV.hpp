@@ -12,6 +12,10 @@ class CoinV : public zl::Behaviour {
 
     void on_enable() override;  // object shown
     static void describe(zl::Describe<CoinV>& d);
+
+  private:
+    // Grown back: counts the coin, shows the balance and sets off toward the counter.
+    void fly();
 };
 
 }  // namespace zulan

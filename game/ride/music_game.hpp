@@ -9,6 +9,11 @@
 
 namespace zulan {
 
+// Sets the settings panel's tick on the named object ("tik_music", "tik_dialog") to img[0] when
+// the setting is on, img[1] when off. Shared with cheakmusicsetting.
+void set_sound_tick(zl::World& w, const char* object_name, const std::vector<std::string>& img,
+                    bool on, const zl::GameObject& owner);
+
 class music_game : public zl::Behaviour {
   public:
     bool issound = true;           // music is on

@@ -1,11 +1,20 @@
 #include "game/ride/rotate_Wheel.hpp"
 
+#include "engine/core/game_object.hpp"
+
 namespace zulan {
 
-void rotate_Wheel::start() {}
+// Per frame, not per second: the wheel spins faster at a higher frame rate.
+constexpr float kDegreesPerFrame = -20;  // negative: clockwise on screen
+
+void rotate_Wheel::start() {
+    start_routine(Rotate(), "Rotate");
+}
 
 zl::Routine rotate_Wheel::Rotate() {
-    co_return;
+    co_await zl::next_frame();
+    object().rotate(kDegreesPerFrame);
+    start_routine(Rotate(), "Rotate");
 }
 
 void rotate_Wheel::describe(zl::Describe<rotate_Wheel>& /*d*/) {}

@@ -29,6 +29,12 @@ class sound_manager : public zl::Behaviour {
     // chooses a track again and starts it, whatever the music setting says
     void PlayMusic();
     static void describe(zl::Describe<sound_manager>& d);
+
+  private:
+    // A stopped source on this object with the given clip, volume and loop flag.
+    zl::Ref<zl::AudioSource> add_source(const std::string& clip, float volume, bool loop);
+    // One source per music entry, each playing the track at `indexx`, started at once.
+    void start_music_sources();
 };
 
 }  // namespace zulan
