@@ -295,7 +295,11 @@ void Autopilot::look(zl::World& w) {
     Gamemanager* gm = gm_.get();
     v.found = true;
 
-    spawnObjects* spawner = w.find_first<spawnObjects>(true);
+    if (!spawner_ && !spawner_searched_) {
+        spawner_searched_ = true;
+        if (auto* sp = w.find_first<spawnObjects>(true)) spawner_ = sp->ref<spawnObjects>();
+    }
+    spawnObjects* spawner = spawner_.get();
     if (gm && !gm->waypoints.empty())
         v.lanes = int(gm->waypoints.size());
     else if (spawner && !spawner->points.empty())
@@ -309,16 +313,25 @@ void Autopilot::look(zl::World& w) {
     v.lane = std::clamp(lane >= 0 ? lane : p->indexWaypoint, 0, v.lanes - 1);
     contact_extent(ro, v.x0, v.x1);
     v.fallen = p->isfall;
-    // A disabled rider (pin, out of fuel, a level's opening) stands still.
-    v.speed = p->enabled() && !p->isfall ? p->normal_speed : 0;
+    // The rider's own speed: a pin sets it to 0, a brake to 2. (While the behaviour is disabled
+    // for the out-of-fuel countdown the autopilot does not steer anyway.)
+    v.speed = p->isfall ? 0 : p->normal_speed;
     v.max_speed = p->Max_Speed;
     v.wheelie = p->increaceSpeed;
     v.braking = p->isbreak;
     v.can_brake = !p->lent || p->lent->fill_amount < 1;
 
-    zl::Image* fuel_bar = gm && gm->bar_petrol ? gm->bar_petrol.get() : nullptr;
-    if (!fuel_bar)
-        if (auto* o = w.find_including_inactive("bar_petrol")) fuel_bar = o->get<zl::Image>();
+    zl::Image* fuel_bar = gm && gm->bar_petrol ? gm->bar_petrol.get() : fuel_bar_.get();
+    if (!fuel_bar && !fuel_bar_searched_) {
+        // Looked up by name once, quietly: a level without the bar has a full tank for us.
+        fuel_bar_searched_ = true;
+        w.walk([&](zl::GameObject& o) {
+            if (o.name == "bar_petrol")
+                if (auto* img = o.get<zl::Image>()) fuel_bar_ = img->ref<zl::Image>();
+            return !fuel_bar_;
+        });
+        fuel_bar = fuel_bar_.get();
+    }
     v.fuel = fuel_bar ? fuel_bar->fill_amount : 1;
     v.out_of_fuel = gm && gm->empty_fule;
     v.coins = w.has_store() ? w.store().get_int("coin") : 0;
@@ -333,7 +346,9 @@ void Autopilot::look(zl::World& w) {
         return (x - it->second) / dt;
     };
 
-    zl::Camera* cam = zl::Camera::main(w);
+    if (!camera_)
+        if (auto* c = zl::Camera::main(w)) camera_ = c->ref<zl::Camera>();
+    zl::Camera* cam = camera_.get();
     zl::Rect view_rect;
     if (cam) view_rect = cam->view_rect(w.input().screen_size);
     const float rx = ro.position().x;

@@ -29,12 +29,15 @@
 
 namespace zl {
 class Button;
-}
+class Image;
+class Camera;
+}  // namespace zl
 
 namespace zulan {
 
 class player;
 class Gamemanager;
+class spawnObjects;
 
 class Autopilot {
   public:
@@ -113,6 +116,8 @@ class Autopilot {
     void step(zl::World& world);
 
     Result result() const { return result_; }
+    // A rider has been found and the level is being played.
+    bool bound() const { return bound_; }
     // Game seconds since the level was first seen.
     double time_sec() const { return time_sec_; }
     // Saved "coin" now minus at the first step that saw the level.
@@ -158,6 +163,11 @@ class Autopilot {
     zl::Ref<zl::GameObject> level_;  // the level manager's object; gone when the scene changes
     zl::Ref<Gamemanager> gm_;
     zl::Ref<player> rider_;
+    zl::Ref<zl::Image> fuel_bar_;  // "bar_petrol" when the level manager has not found it
+    bool fuel_bar_searched_ = false;
+    zl::Ref<spawnObjects> spawner_;
+    bool spawner_searched_ = false;
+    zl::Ref<zl::Camera> camera_;
     double time_start_ = 0;
     double time_sec_ = 0;
     int coins_start_ = 0;
