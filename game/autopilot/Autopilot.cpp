@@ -9,6 +9,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/ride/Gamemanager.hpp"
@@ -231,8 +232,9 @@ Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool whe
                 float gap = std::max(0.0f, c.x0 - v.x1);
                 float t = gap <= 0 ? 0 : (closing > 1e-3f ? gap / closing : kNever);
                 if (t >= soonest || t >= kNever) continue;
-                if (c.lane != cur && (clear[c.lane] < std::max(t + 0.3f, s.avoid_horizon_sec) ||
-                                      !path_clear(c.lane)))
+                // The can must be taken before whatever lies beyond it makes the rider leave.
+                if (c.lane != cur &&
+                    (clear[c.lane] < t + s.avoid_horizon_sec + 0.2f || !path_clear(c.lane)))
                     continue;
                 soonest = t;
                 d.target_lane = c.lane;
@@ -276,6 +278,9 @@ bool Autopilot::bind(zl::World& w) {
     });
     if (!rider) return false;
     bound_ = true;
+    const zl::Registry& r = zl::Registry::global();
+    kinds_ = {r.of<motorpolice>(), r.of<Gangester>(), r.of<carpolice>(), r.of<vvv>(),
+              r.of<car>(),         r.of<peple>(),     r.of<zl::Canvas>()};
     rider_ = rider->ref<player>();
     if (gm) gm_ = gm->ref<Gamemanager>();
     level_ = gm ? gm->object().ref() : rider->object().ref();
@@ -358,28 +363,49 @@ void Autopilot::look(zl::World& w) {
     w.walk([&](zl::GameObject& o) {
         if (!o.active_in_hierarchy()) return false;
         if (&o == &ro) return false;
-        if (auto* m = o.get<motorpolice>()) {
+        // Components by their registered type: a pointer compare per component, no casts.
+        motorpolice* mp = nullptr;
+        Gangester* gang = nullptr;
+        carpolice* parked = nullptr;
+        vvv* police_car = nullptr;
+        car* traffic = nullptr;
+        bool walker = false;
+        for (auto& c : o.components()) {
+            const zl::TypeInfo* t = c->type();
+            if (!t) continue;
+            if (t == kinds_.canvas) return false;  // the HUD holds nothing on the road
+            if (t == kinds_.motorpolice)
+                mp = static_cast<motorpolice*>(c.get());
+            else if (t == kinds_.gangster)
+                gang = static_cast<Gangester*>(c.get());
+            else if (t == kinds_.carpolice)
+                parked = static_cast<carpolice*>(c.get());
+            else if (t == kinds_.vvv)
+                police_car = static_cast<vvv*>(c.get());
+            else if (t == kinds_.car)
+                traffic = static_cast<car*>(c.get());
+            else if (t == kinds_.peple)
+                walker = true;
+        }
+        if (mp) {
             chaser_alive = true;
-            if (m->isfinished)
+            if (mp->isfinished)
                 v.caught = true;
             else
                 v.chased = true;
         }
-        if (auto* g = o.get<Gangester>()) {
+        if (gang) {
             chaser_alive = true;
-            if (g->isfinished)
+            if (gang->isfinished)
                 v.caught = true;
             else
                 v.chased = true;
         }
-        if (auto* cp = o.get<carpolice>()) {
-            if (!cp->iscreate) {
-                float x = o.position().x;
-                bool near =
-                    cam ? (x > view_rect.x - 2 && x < view_rect.x + view_rect.w + kPoliceAhead)
-                        : (x > rx - 12 && x < rx + 20);
-                if (near) v.police_watching = true;
-            }
+        if (parked && !parked->iscreate) {
+            float x = o.position().x;
+            bool near = cam ? (x > view_rect.x - 2 && x < view_rect.x + view_rect.w + kPoliceAhead)
+                            : (x > rx - 12 && x < rx + 20);
+            if (near) v.police_watching = true;
         }
         const bool is_car = o.tag == "car";
         const bool is_obstacle = o.tag == "obstacle";
@@ -397,22 +423,22 @@ void Autopilot::look(zl::World& w) {
         zl::SpriteRenderer* s = is_car ? first_sprite(o) : o.get<zl::SpriteRenderer>();
         if (!s) return true;
         if (is_car) {
-            if (auto* vv = o.get<vvv>()) {
-                if (vv->isfinished) v.caught = true;
-                if (vv->followplayer) {
+            if (police_car) {
+                if (police_car->isfinished) v.caught = true;
+                if (police_car->followplayer) {
                     // A chasing police car takes the rider's lane whatever it does.
-                    if (!vv->isfinished) v.chased = true;
+                    if (!police_car->isfinished) v.chased = true;
                     return true;
                 }
-                t.speed = vv->speed;
-            } else if (auto* c = o.get<car>()) {
-                t.speed = c->speed;
+                t.speed = police_car->speed;
+            } else if (traffic) {
+                t.speed = traffic->speed;
             }
             t.car = true;
         }
         if (is_caller) {
             // A "peple" pedestrian calls a gangster on a rider in the top lane, layer "1".
-            if (!o.get<peple>()) return true;
+            if (!walker) return true;
             t.lane = lane_of_layer("1");
             if (t.lane < v.lanes) callers.push_back(t);
             return true;

@@ -17,6 +17,29 @@
 // Lanes here count like the rider's waypoints: 0 is the nearest lane (sorting layer "4"), larger is
 // farther; lane i is layer "4 - i".
 //
+// The policy (decide), each frame, on the lane's clearance: the seconds until the rider meets
+// a car or obstacle in that lane at the closing speed (things ahead that are slower, things
+// behind that are faster; a car about to run into something slower in its lane is also expected
+// in the lanes the traffic rule may send it to):
+//   - out of fuel: tap the continue when the saved coins reach its price, else wait;
+//   - own lane clearance under avoid_horizon_sec: move to the nearest lane clear for
+//     safe_horizon_sec, crossing only lanes clear for pass_margin_sec; if none, the clearest
+//     reachable lane; if trapped and close, brake (while the brake pad lasts);
+//   - fuel bar under fuel_low: the lane of the soonest fuel can that is reached before anything
+//     beyond it forces the rider out;
+//   - trouble within safe_horizon_sec and a plainly better neighbour lane: move early;
+//   - wheelie (the "btn_click_tak1" button, which also counts wheelie distance) while the lane is
+//     clear at top speed for wheelie_start_sec (kept down to wheelie_hold_sec, wheelie_chased_sec
+//     with a chaser behind), never with a parked police car near the screen (it would call a
+//     motor police unit), never while braking;
+//   - a "peple" pedestrian is a hazard for the top lane (layer "1"): it would call a gangster.
+//
+// The result comes from the level manager and the chasers: victory when `isvictory` is set and
+// the victory panel is shown; failed for a lost boss race (the failure panel); caught when the
+// rider is down and a chaser has `isfinished`; crash when the rider is down and the game-over
+// panel is shown (or no panel came within fall_panel_wait_sec); out of fuel when the level is
+// reloaded (the countdown ran out) or stays out of fuel past the countdown.
+//
 // Deterministic: no wall clock, no random draws (the world's random stream stays the game's).
 #include <cstdint>
 #include <string>
@@ -31,6 +54,7 @@ namespace zl {
 class Button;
 class Image;
 class Camera;
+struct TypeInfo;
 }  // namespace zl
 
 namespace zulan {
@@ -154,7 +178,14 @@ class Autopilot {
     void end_input(zl::World& w);
     zl::Vec2 swipe_point(zl::World& w) const;
 
+    // Registered types of the components the road walk looks for.
+    struct Kinds {
+        const zl::TypeInfo *motorpolice = nullptr, *gangster = nullptr, *carpolice = nullptr,
+                           *vvv = nullptr, *car = nullptr, *peple = nullptr, *canvas = nullptr;
+    };
+
     Settings settings_;
+    Kinds kinds_;
     Result result_ = Running;
     View view_;
     Decision decision_;
