@@ -16,6 +16,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
@@ -261,6 +262,32 @@ TEST_F(Road, AClearRoadHoldsTheWheelieButtonAndACarAheadLetsItGo) {
     drive(ap, 2);
     EXPECT_EQ(releases, 1);
     EXPECT_FALSE(b.pressed);
+}
+
+TEST_F(Road, TheSwipeStartsBesideTheButtonsSoItReachesTheRoad) {
+    // A panel over the middle of the screen, where a swipe would first go.
+    zl::GameObject& canvas = h.world().create("Canvas");
+    canvas.add<zl::Canvas>();
+    zl::GameObject& panel = h.world().create("panel", &canvas);
+    auto& rt = panel.add<zl::RectTransform>();
+    rt.size_delta = {700, 500};  // of the 1280 x 720 reference: the middle and around it
+    panel.add<zl::Image>();
+    int clicks = 0;
+    panel.add<zl::Button>().click_listeners.push_back([&] { ++clicks; });
+    car_at(20, 0, 5);
+    Autopilot ap;
+    bool over_ui = false;
+    for (int i = 0; i < 4 * 60; ++i) {
+        ap.step(h.world());
+        h.world().frame(1.0f / 60);
+        for (const zl::Touch& t : h.world().input().touches) over_ui |= t.over_ui;
+        h.world().input().begin_frame();
+    }
+    EXPECT_EQ(ap.lane_changes(), 1);
+    EXPECT_FALSE(over_ui);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(rider->indexWaypoint, 1);
+    EXPECT_FALSE(rider->isfall);
 }
 
 // --- results ---
