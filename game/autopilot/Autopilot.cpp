@@ -473,6 +473,11 @@ void Autopilot::update_result(zl::World& w) {
             result_ = Failed;
             return;
         }
+        // A level without either panel: the flag alone decides.
+        if (!gm->victory_panel && !gm->panel_Failure) {
+            result_ = Victory;
+            return;
+        }
     }
     if (view_.out_of_fuel) {
         if (!saw_out_of_fuel_) fuel_out_since_ = now;
