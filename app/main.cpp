@@ -5,6 +5,12 @@
 //                                  with --screenshot, draw the last frame at 1280x720 to a PNG
 //   --scene <index|name>           the scene to start with (window: "demo" if the build list
 //                                  has it, else "menu")
+//   zulan --headless --scene N --autopilot [--seed S]
+//                                  the autopilot plays the ride level to its end (or ten minutes of
+//                                  game time) through touches and buttons, and prints one line:
+//                                  result: victory|crash|caught|out_of_fuel|failed|timeout
+//                                  time: <game seconds>  coins: <coins earned>; it starts from
+//                                  the saved progress and never writes it back
 //   zulan --check-content          load every scene and template of the build list; non-zero exit
 //                                  on any error
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
@@ -17,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -33,6 +40,8 @@
 #include "engine/scene/content_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "game/autopilot/Autopilot.hpp"
+#include "game/autopilot/AutopilotRun.hpp"
 #include "game/game_types.hpp"
 
 namespace {
@@ -48,6 +57,7 @@ struct Options {
     std::string content_dir = ZULAN_CONTENT_DIR;
     bool help = false;
     bool gpu = false;
+    bool autopilot = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -65,6 +75,8 @@ std::optional<Options> parse(int argc, char** argv) {
         std::string v;
         if (a == "--gpu") {
             o.gpu = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--check-content") {
@@ -102,6 +114,7 @@ std::optional<Options> parse(int argc, char** argv) {
 const char* kUsage =
     "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
+    "       zulan --headless --scene <index|name> --autopilot [--seed S]\n"
     "       zulan --check-content\n";
 
 bool load_scene_arg(zl::World& world, const std::string& scene,
@@ -113,7 +126,41 @@ bool load_scene_arg(zl::World& world, const std::string& scene,
     return world.scenes().load_now(scene);
 }
 
+// The autopilot plays on a copy of the saved progress kept in memory: a run leaves the player's
+// progress as it was, and the same seed on the same progress plays the same game.
+int run_autopilot(const Options& o, zl::ContentLibrary& content) {
+    zl::ProgressStore memory_store({});
+    {
+        zl::ProgressStore saved(zl::ProgressStore::default_file());
+        for (auto& [key, value] : saved.entries()) {
+            if (auto* i = std::get_if<int32_t>(&value))
+                memory_store.set_int(key, *i);
+            else
+                memory_store.set_float(key, std::get<float>(value));
+        }
+    }
+    zl::World world;
+    world.set_content(&content);
+    world.set_store(&memory_store);
+    world.random().reseed(o.seed);
+    zl::install_engine_systems(world);
+    if (!load_scene_arg(world, o.scene)) {
+        std::fprintf(stderr, "zulan: the scene %s could not be loaded\n", o.scene.c_str());
+        return 1;
+    }
+    zulan::Autopilot pilot;
+    zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot);
+    std::printf("%s\n", run.line().c_str());
+    if (run.no_rider) {
+        std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",
+                     o.scene.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int run_headless(const Options& o, zl::ContentLibrary& content) {
+    if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
     world.set_content(&content);
@@ -196,6 +243,10 @@ int main(int argc, char** argv) {
     content.load(opts->content_dir, errors);
     for (auto& e : errors) zl::log::error("{}", e);
 
+    if (opts->autopilot && !opts->headless) {
+        std::fputs("zulan: --autopilot needs --headless\n", stderr);
+        return 2;
+    }
     if (opts->headless) return run_headless(*opts, content);
     if (!opts->screenshot.empty()) {
         std::fputs("zulan: --screenshot needs --headless\n", stderr);

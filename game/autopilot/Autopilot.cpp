@@ -1,0 +1,631 @@
+#include "game/autopilot/Autopilot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/physics_scene.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/sprite_renderer.hpp"
+#include "engine/store/progress_store.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game/ride/Gamemanager.hpp"
+#include "game/ride/player.hpp"
+#include "game/traffic/Gangester.hpp"
+#include "game/traffic/car.hpp"
+#include "game/traffic/carpolice.hpp"
+#include "game/traffic/motorpolice.hpp"
+#include "game/traffic/peple.hpp"
+#include "game/traffic/spawnObjects.hpp"
+#include "game/traffic/vvv.hpp"
+
+namespace zulan {
+
+namespace {
+
+// "Never" for a clearance, s.
+constexpr float kNever = 1e6f;
+// Contact extents are padded by this on both sides, units: the rider's box grows in a wheelie and
+// trigger contacts begin on touching, not on overlap.
+constexpr float kGapPad = 0.3f;
+// Things farther than this behind or ahead of the rider are not looked at, units.
+constexpr float kLookBehind = 15;
+constexpr float kLookAhead = 80;
+// A parked police car this close ahead of the screen's right edge counts as on screen, units.
+constexpr float kPoliceAhead = 6;
+// Out of fuel this long without a reload or a continue is a result anyway, s (the countdown
+// empties in 5 s).
+constexpr float kOutOfFuelWaitSec = 6.5f;
+// Frames between two scans for buttons that were not found.
+constexpr uint64_t kRescanFrames = 30;
+
+bool shown(const zl::Ref<zl::GameObject>& o) {
+    return o && o->active_in_hierarchy();
+}
+
+// Rider-side lane of a sorting layer "1".."4" (lane 0 = "4"), or -1.
+int lane_of_layer(const std::string& layer) {
+    if (layer.size() != 1 || layer[0] < '1' || layer[0] > '4') return -1;
+    return 4 - (layer[0] - '0');
+}
+
+zl::SpriteRenderer* first_sprite(zl::GameObject& o) {
+    return o.get_in_children<zl::SpriteRenderer>();
+}
+
+// The x extent of what an object touches with: its box collider, else its first sprite, else a
+// unit around its position.
+void contact_extent(zl::GameObject& o, float& x0, float& x1) {
+    zl::BoxCollider* box = o.get<zl::BoxCollider>();
+    if (!box) box = o.get_in_children<zl::BoxCollider>();
+    if (box && box->enabled()) {
+        zl::Affine m = box->object().local_to_world();
+        zl::Vec2 h{box->size.x * 0.5f, box->size.y * 0.5f};
+        zl::Vec2 c = box->offset;
+        zl::Vec2 p[4] = {m.apply({c.x - h.x, c.y - h.y}), m.apply({c.x + h.x, c.y - h.y}),
+                         m.apply({c.x + h.x, c.y + h.y}), m.apply({c.x - h.x, c.y + h.y})};
+        x0 = x1 = p[0].x;
+        for (auto& q : p) {
+            x0 = std::min(x0, q.x);
+            x1 = std::max(x1, q.x);
+        }
+        return;
+    }
+    if (auto* s = first_sprite(o)) {
+        zl::Rect r = s->bounds();
+        x0 = r.x;
+        x1 = r.x + r.w;
+        return;
+    }
+    float x = o.position().x;
+    x0 = x - 0.5f;
+    x1 = x + 0.5f;
+}
+
+}  // namespace
+
+Autopilot::Autopilot() : Autopilot(Settings{}) {}
+Autopilot::Autopilot(Settings s) : settings_(s) {}
+Autopilot::~Autopilot() = default;
+
+const char* Autopilot::result_name(Result r) {
+    switch (r) {
+        case Running:
+            return "running";
+        case Victory:
+            return "victory";
+        case Crash:
+            return "crash";
+        case Caught:
+            return "caught";
+        case OutOfFuel:
+            return "out_of_fuel";
+        case Failed:
+            return "failed";
+    }
+    return "running";
+}
+
+// ---------------------------------------------------------------------------------------------
+// the policy
+
+float Autopilot::clearance(const View& v, int lane, bool fast) {
+    const float ahead_speed = fast ? std::max(v.speed, v.max_speed) : v.speed;
+    float best = kNever;
+    for (const Thing& h : v.hazards) {
+        if (h.lane != lane) continue;
+        float t = kNever;
+        if (h.x0 - kGapPad > v.x1) {
+            float closing = ahead_speed - h.speed;
+            if (closing > 1e-3f) t = (h.x0 - kGapPad - v.x1) / closing;
+        } else if (h.x1 + kGapPad < v.x0) {
+            // Something behind catches up only if it is faster than the rider is now.
+            float closing = h.speed - v.speed;
+            if (closing > 1e-3f) t = (v.x0 - h.x1 - kGapPad) / closing;
+        } else {
+            t = 0;
+        }
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+void Autopilot::add_dodge_ghosts(View& v, float within_sec) {
+    std::vector<Thing> ghosts;
+    for (const Thing& a : v.hazards) {
+        if (!a.car || a.ghost) continue;
+        float soonest = kNever;
+        for (const Thing& b : v.hazards) {
+            if (&a == &b || b.ghost || b.lane != a.lane || b.x0 < a.x1 - 0.01f) continue;
+            float closing = a.speed - b.speed;
+            float gap = std::max(0.0f, b.x0 - a.x1);
+            if (gap <= 0)
+                soonest = 0;
+            else if (closing > 1e-3f)
+                soonest = std::min(soonest, gap / closing);
+        }
+        if (soonest > within_sec) continue;
+        // Rider lane i is layer 4 - i: layer "2" (lane 2) and "4" (lane 0) go to "3" (lane 1);
+        // "3" goes to "2" or "4", by a draw we cannot see.
+        int to[2] = {-1, -1};
+        if (a.lane == 2 || a.lane == 0) to[0] = 1;
+        if (a.lane == 1) to[0] = 0, to[1] = 2;
+        for (int l : to) {
+            if (l < 0 || l >= v.lanes) continue;
+            Thing g = a;
+            g.lane = l;
+            g.ghost = true;
+            ghosts.push_back(g);
+        }
+    }
+    v.hazards.insert(v.hazards.end(), ghosts.begin(), ghosts.end());
+}
+
+Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool wheelie_now) {
+    Decision d;
+    d.target_lane = v.lane;
+    if (!v.found || v.fallen) {
+        d.why = "down";
+        return d;
+    }
+    if (v.out_of_fuel) {
+        d.tap_continue = v.coins >= s.continue_cost;
+        d.why = d.tap_continue ? "continue" : "no fuel";
+        return d;
+    }
+    const int lanes = std::max(1, v.lanes);
+    const int cur = std::clamp(v.lane, 0, lanes - 1);
+    d.target_lane = cur;
+    std::vector<float> clear(lanes);
+    for (int l = 0; l < lanes; ++l) clear[l] = clearance(v, l, wheelie_now);
+    const float here = clear[cur];
+
+    // Lanes between here and `to` are crossed for a few frames only, but must not meet anything
+    // in that time.
+    auto path_clear = [&](int to) {
+        int step = to > cur ? 1 : -1;
+        for (int l = cur + step; l != to; l += step)
+            if (clear[l] < s.pass_margin_sec) return false;
+        return true;
+    };
+    // The nearest lane clear for at least `need` s; ties go to the clearer, then the nearer lane.
+    auto nearest_clear = [&](float need) {
+        int best = -1;
+        for (int l = 0; l < lanes; ++l) {
+            if (l == cur || clear[l] < need || !path_clear(l)) continue;
+            if (best < 0) {
+                best = l;
+                continue;
+            }
+            int dl = std::abs(l - cur), db = std::abs(best - cur);
+            if (dl < db || (dl == db && clear[l] > clear[best])) best = l;
+        }
+        return best;
+    };
+
+    if (here < s.avoid_horizon_sec) {
+        int to = nearest_clear(s.safe_horizon_sec);
+        if (to >= 0) {
+            d.target_lane = to;
+            d.why = "avoid";
+        } else {
+            // Nothing is safe: the clearest lane that can be reached, if it is clearer than here.
+            int alt = cur;
+            for (int l = 0; l < lanes; ++l)
+                if (l != cur && path_clear(l) && clear[l] > clear[alt] + 0.2f) alt = l;
+            d.target_lane = alt;
+            d.why = alt != cur ? "avoid, best of bad" : "trapped";
+            if (alt == cur && here < s.brake_horizon_sec && v.can_brake && !v.braking)
+                d.brake = true;
+        }
+    } else {
+        bool moved = false;
+        if (v.fuel < s.fuel_low) {
+            // The soonest fuel can that can be reached without meeting anything first.
+            float soonest = kNever;
+            for (const Thing& c : v.fuel_cans) {
+                if (c.lane < 0 || c.lane >= lanes || c.x1 < v.x0) continue;
+                float closing = v.speed - c.speed;
+                float gap = std::max(0.0f, c.x0 - v.x1);
+                float t = gap <= 0 ? 0 : (closing > 1e-3f ? gap / closing : kNever);
+                if (t >= soonest || t >= kNever) continue;
+                // The can must be taken before whatever lies beyond it makes the rider leave.
+                if (c.lane != cur &&
+                    (clear[c.lane] < t + s.avoid_horizon_sec + 0.2f || !path_clear(c.lane)))
+                    continue;
+                soonest = t;
+                d.target_lane = c.lane;
+                d.why = "fuel";
+                moved = true;
+            }
+        }
+        if (!moved && here < s.safe_horizon_sec) {
+            // Trouble coming: leave early for a neighbour lane that is plainly better.
+            int to = nearest_clear(s.safe_horizon_sec + 0.5f);
+            if (to >= 0 && std::abs(to - cur) == 1) {
+                d.target_lane = to;
+                d.why = "early";
+                moved = true;
+            }
+        }
+        if (!moved) d.why = "cruise";
+    }
+
+    // Wheelie: only in a lane that stays clear at top speed, and not where a parked police car
+    // would see it.
+    if (!d.brake && !v.braking && d.target_lane == cur && !v.police_watching) {
+        float need = v.chased ? s.wheelie_chased_sec
+                              : (wheelie_now ? s.wheelie_hold_sec : s.wheelie_start_sec);
+        d.wheelie = clearance(v, cur, true) >= need;
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// seeing the level
+
+bool Autopilot::bind(zl::World& w) {
+    Gamemanager* gm = w.find_first<Gamemanager>(true);
+    player* rider = nullptr;
+    w.walk([&](zl::GameObject& o) {
+        if (rider) return false;
+        if (o.tag == "Player")
+            if (auto* p = o.get<player>()) rider = p;
+        return !rider;
+    });
+    if (!rider) return false;
+    bound_ = true;
+    const zl::Registry& r = zl::Registry::global();
+    kinds_ = {r.of<motorpolice>(), r.of<Gangester>(), r.of<carpolice>(), r.of<vvv>(),
+              r.of<car>(),         r.of<peple>(),     r.of<zl::Canvas>()};
+    rider_ = rider->ref<player>();
+    if (gm) gm_ = gm->ref<Gamemanager>();
+    level_ = gm ? gm->object().ref() : rider->object().ref();
+    time_start_ = w.time().time;
+    coins_start_ = coins_now_ = w.has_store() ? w.store().get_int("coin") : 0;
+    return true;
+}
+
+void Autopilot::look(zl::World& w) {
+    View v;
+    player* p = rider_.get();
+    if (!p) {
+        view_ = v;
+        return;
+    }
+    zl::GameObject& ro = p->object();
+    Gamemanager* gm = gm_.get();
+    v.found = true;
+
+    if (!spawner_ && !spawner_searched_) {
+        spawner_searched_ = true;
+        if (auto* sp = w.find_first<spawnObjects>(true)) spawner_ = sp->ref<spawnObjects>();
+    }
+    spawnObjects* spawner = spawner_.get();
+    if (gm && !gm->waypoints.empty())
+        v.lanes = int(gm->waypoints.size());
+    else if (spawner && !spawner->points.empty())
+        v.lanes = int(spawner->points.size());
+    else
+        v.lanes = 4;
+    v.lanes = std::clamp(v.lanes, 1, 4);
+
+    zl::SpriteRenderer* rs = p->sprite_render ? p->sprite_render.get() : first_sprite(ro);
+    int lane = rs ? lane_of_layer(rs->sorting_layer) : -1;
+    v.lane = std::clamp(lane >= 0 ? lane : p->indexWaypoint, 0, v.lanes - 1);
+    contact_extent(ro, v.x0, v.x1);
+    v.fallen = p->isfall;
+    // The rider's own speed: a pin sets it to 0, a brake to 2. (While the behaviour is disabled
+    // for the out-of-fuel countdown the autopilot does not steer anyway.)
+    v.speed = p->isfall ? 0 : p->normal_speed;
+    v.max_speed = p->Max_Speed;
+    v.wheelie = p->increaceSpeed;
+    v.braking = p->isbreak;
+    v.can_brake = !p->lent || p->lent->fill_amount < 1;
+
+    zl::Image* fuel_bar = gm && gm->bar_petrol ? gm->bar_petrol.get() : fuel_bar_.get();
+    if (!fuel_bar && !fuel_bar_searched_) {
+        // Looked up by name once, quietly: a level without the bar has a full tank for us.
+        fuel_bar_searched_ = true;
+        w.walk([&](zl::GameObject& o) {
+            if (o.name == "bar_petrol")
+                if (auto* img = o.get<zl::Image>()) fuel_bar_ = img->ref<zl::Image>();
+            return !fuel_bar_;
+        });
+        fuel_bar = fuel_bar_.get();
+    }
+    v.fuel = fuel_bar ? fuel_bar->fill_amount : 1;
+    v.out_of_fuel = gm && gm->empty_fule;
+    v.coins = w.has_store() ? w.store().get_int("coin") : 0;
+
+    const double now = w.time().time;
+    const float dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
+    seen_x_.clear();
+    auto speed_of = [&](zl::GameObject& o, float x) {
+        seen_x_[o.id()] = x;
+        auto it = last_x_.find(o.id());
+        if (it == last_x_.end() || dt <= 0) return 0.0f;
+        return (x - it->second) / dt;
+    };
+
+    if (!camera_)
+        if (auto* c = zl::Camera::main(w)) camera_ = c->ref<zl::Camera>();
+    zl::Camera* cam = camera_.get();
+    zl::Rect view_rect;
+    if (cam) view_rect = cam->view_rect(w.input().screen_size);
+    const float rx = ro.position().x;
+    bool chaser_alive = false;  // a gangster or motor police: pedestrians then call nobody
+    std::vector<Thing> callers;
+
+    w.walk([&](zl::GameObject& o) {
+        if (!o.active_in_hierarchy()) return false;
+        if (&o == &ro) return false;
+        // Components by their registered type: a pointer compare per component, no casts.
+        motorpolice* mp = nullptr;
+        Gangester* gang = nullptr;
+        carpolice* parked = nullptr;
+        vvv* police_car = nullptr;
+        car* traffic = nullptr;
+        bool walker = false;
+        for (auto& c : o.components()) {
+            const zl::TypeInfo* t = c->type();
+            if (!t) continue;
+            if (t == kinds_.canvas) return false;  // the HUD holds nothing on the road
+            if (t == kinds_.motorpolice)
+                mp = static_cast<motorpolice*>(c.get());
+            else if (t == kinds_.gangster)
+                gang = static_cast<Gangester*>(c.get());
+            else if (t == kinds_.carpolice)
+                parked = static_cast<carpolice*>(c.get());
+            else if (t == kinds_.vvv)
+                police_car = static_cast<vvv*>(c.get());
+            else if (t == kinds_.car)
+                traffic = static_cast<car*>(c.get());
+            else if (t == kinds_.peple)
+                walker = true;
+        }
+        if (mp) {
+            chaser_alive = true;
+            if (mp->isfinished)
+                v.caught = true;
+            else
+                v.chased = true;
+        }
+        if (gang) {
+            chaser_alive = true;
+            if (gang->isfinished)
+                v.caught = true;
+            else
+                v.chased = true;
+        }
+        if (parked && !parked->iscreate) {
+            float x = o.position().x;
+            bool near = cam ? (x > view_rect.x - 2 && x < view_rect.x + view_rect.w + kPoliceAhead)
+                            : (x > rx - 12 && x < rx + 20);
+            if (near) v.police_watching = true;
+        }
+        const bool is_car = o.tag == "car";
+        const bool is_obstacle = o.tag == "obstacle";
+        const bool is_fuel = o.tag == "fule";
+        const bool is_caller = o.tag == "peple";
+        if (!is_car && !is_obstacle && !is_fuel && !is_caller) return true;
+        float x = o.position().x;
+        if (x < rx - kLookBehind || x > rx + kLookAhead) return true;
+
+        Thing t;
+        contact_extent(o, t.x0, t.x1);
+        t.speed = speed_of(o, x);
+        // Lane rules as the contacts test them: a car by the first sprite in its hierarchy, the
+        // others by the sprite on the object itself.
+        zl::SpriteRenderer* s = is_car ? first_sprite(o) : o.get<zl::SpriteRenderer>();
+        if (!s) return true;
+        if (is_car) {
+            if (police_car) {
+                if (police_car->isfinished) v.caught = true;
+                if (police_car->followplayer) {
+                    // A chasing police car takes the rider's lane whatever it does.
+                    if (!police_car->isfinished) v.chased = true;
+                    return true;
+                }
+                t.speed = police_car->speed;
+            } else if (traffic) {
+                t.speed = traffic->speed;
+            }
+            t.car = true;
+        }
+        if (is_caller) {
+            // A "peple" pedestrian calls a gangster on a rider in the top lane, layer "1".
+            if (!walker) return true;
+            t.lane = lane_of_layer("1");
+            if (t.lane < v.lanes) callers.push_back(t);
+            return true;
+        }
+        t.lane = lane_of_layer(s->sorting_layer);
+        if (t.lane < 0 || t.lane >= v.lanes) return true;
+        if (is_fuel) {
+            auto* box = o.get<zl::BoxCollider>();
+            if (box && !box->enabled()) return true;  // already taken
+            v.fuel_cans.push_back(t);
+        } else {
+            v.hazards.push_back(t);
+        }
+        return true;
+    });
+    if (!chaser_alive) v.hazards.insert(v.hazards.end(), callers.begin(), callers.end());
+    add_dodge_ghosts(v);
+    last_x_.swap(seen_x_);
+    last_look_time_ = now;
+    view_ = std::move(v);
+}
+
+void Autopilot::update_result(zl::World& w) {
+    const double now = w.time().time;
+    Gamemanager* gm = gm_.get();
+    if (gm && gm->isvictory) {
+        if (shown(gm->victory_panel)) {
+            result_ = Victory;
+            return;
+        }
+        if (shown(gm->panel_Failure)) {
+            result_ = Failed;
+            return;
+        }
+        // A level without either panel: the flag alone decides.
+        if (!gm->victory_panel && !gm->panel_Failure) {
+            result_ = Victory;
+            return;
+        }
+    }
+    if (view_.out_of_fuel) {
+        if (!saw_out_of_fuel_) fuel_out_since_ = now;
+        saw_out_of_fuel_ = true;
+        if (now - fuel_out_since_ > kOutOfFuelWaitSec) {
+            result_ = OutOfFuel;
+            return;
+        }
+    } else {
+        saw_out_of_fuel_ = false;
+    }
+    if (view_.fallen) {
+        if (view_.caught) {
+            result_ = Caught;
+            return;
+        }
+        if (fall_time_ < 0) fall_time_ = now;
+        if ((gm && shown(gm->panel_gameOver)) || now - fall_time_ > settings_.fall_panel_wait_sec)
+            result_ = Crash;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// acting
+
+void Autopilot::find_buttons(zl::World& w) {
+    buttons_.clear();
+    buttons_scanned_ = true;
+    buttons_scanned_frame_ = w.time().frame_count;
+    for (zl::Button* b : w.find_all<zl::Button>(true)) {
+        const std::vector<zl::Binding>* lists[3] = {&b->on_click, &b->on_press, &b->on_release};
+        for (int l = 0; l < 3; ++l)
+            for (const zl::Binding& bind : *lists[l])
+                buttons_[bind.handler].push_back({b->ref<zl::Button>(), l});
+        // A button named after its handler, without a binding of that name, works by a click.
+        if (!buttons_.count(b->object().name))
+            buttons_[b->object().name].push_back({b->ref<zl::Button>(), 0});
+    }
+}
+
+bool Autopilot::use_button(zl::World& w, const char* handler) {
+    auto it = buttons_.find(handler);
+    bool stale = !buttons_scanned_ || it == buttons_.end();
+    if (!stale)
+        for (auto& u : it->second)
+            if (!u.button) stale = true;
+    if (stale &&
+        (!buttons_scanned_ || w.time().frame_count >= buttons_scanned_frame_ + kRescanFrames)) {
+        find_buttons(w);
+        it = buttons_.find(handler);
+    }
+    if (it == buttons_.end()) return false;
+    // A finger only reaches a button on screen.
+    for (auto& u : it->second) {
+        zl::Button* b = u.button.get();
+        if (!b || !b->object().active_in_hierarchy() || !b->enabled() || !b->interactable) continue;
+        if (u.list == 0)
+            b->click();
+        else if (u.list == 1)
+            b->press();
+        else
+            b->release();
+        return true;
+    }
+    return false;
+}
+
+zl::Vec2 Autopilot::swipe_point(zl::World& w) const {
+    // Somewhere on the road picture that no button or panel covers.
+    const zl::Vec2 size = w.input().screen_size;
+    const zl::Vec2 spots[] = {{0.5f, 0.5f},  {0.5f, 0.65f}, {0.35f, 0.55f}, {0.65f, 0.55f},
+                              {0.5f, 0.35f}, {0.2f, 0.5f},  {0.8f, 0.5f},   {0.5f, 0.8f}};
+    for (auto f : spots) {
+        zl::Vec2 p{size.x * f.x, size.y * f.y};
+        if (!zl::ui_hit_test(w, p)) return p;
+    }
+    return {size.x * 0.5f, size.y * 0.5f};
+}
+
+void Autopilot::end_input(zl::World& w) {
+    if (swipe_stage_ > 0) w.input().touch_end(swipe_id_);
+    swipe_stage_ = 0;
+    if (wheelie_down_) use_button(w, "btn_relise_tak1");
+    wheelie_down_ = false;
+}
+
+void Autopilot::act(zl::World& w) {
+    zl::Input& in = w.input();
+    const Decision& d = decision_;
+
+    // The swipe: one stage per frame.
+    if (swipe_stage_ == 1) {
+        in.touch_move(swipe_id_, swipe_at_ + zl::Vec2{0, swipe_dir_ * settings_.swipe_px});
+        swipe_stage_ = 2;
+    } else if (swipe_stage_ == 2) {
+        in.touch_end(swipe_id_);
+        swipe_stage_ = 0;
+    } else if (!view_.fallen && !view_.out_of_fuel && d.target_lane != view_.lane) {
+        swipe_dir_ = d.target_lane > view_.lane ? 1 : -1;
+        swipe_at_ = swipe_point(w);
+        // Ids of their own, far from the platform's and the harness's.
+        swipe_id_ = 0x5a0000 + swipes_;
+        in.touch_begin(swipe_id_, swipe_at_);
+        swipe_stage_ = 1;
+        ++swipes_;
+    }
+
+    // The wheelie button, held while the decision says so. A press during a brake is ignored by
+    // the rider and a release then too, so both wait for the brake to end.
+    if (wheelie_down_ && !view_.wheelie && !view_.braking) {
+        // The press did not take (the rider was busy): let go and try again next frame.
+        use_button(w, "btn_relise_tak1");
+        wheelie_down_ = false;
+    } else if (d.wheelie && !wheelie_down_ && !view_.braking) {
+        if (use_button(w, "btn_click_tak1")) wheelie_down_ = true;
+    } else if (!d.wheelie && wheelie_down_ && !view_.braking) {
+        use_button(w, "btn_relise_tak1");
+        wheelie_down_ = false;
+    }
+
+    if (d.brake && !view_.braking) use_button(w, "btn_Break");
+    if (d.tap_continue) use_button(w, "btn_Ads");
+}
+
+void Autopilot::step(zl::World& w) {
+    if (result_ != Running) return;
+    if (!bound_) {
+        if (!bind(w)) return;
+    } else if (!level_) {
+        // The level's objects are gone: the out-of-fuel countdown reloaded the scene.
+        if (!saw_out_of_fuel_)
+            zl::log::warn(
+                "autopilot: the level was left without a known end; counted as out of fuel");
+        result_ = OutOfFuel;
+        swipe_stage_ = 0;
+        wheelie_down_ = false;
+        return;
+    }
+    time_sec_ = w.time().time - time_start_;
+    coins_now_ = w.has_store() ? w.store().get_int("coin") : 0;
+    look(w);
+    update_result(w);
+    if (result_ != Running) {
+        end_input(w);
+        return;
+    }
+    decision_ = decide(view_, settings_, wheelie_down_);
+    act(w);
+}
+
+}  // namespace zulan

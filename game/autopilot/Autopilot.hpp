@@ -1,0 +1,228 @@
+#pragma once
+// Plays a story ride level the way a player would: it looks at the world, decides, and then only
+// touches the screen (vertical swipes change lane) and works the level's buttons (wheelie, brake,
+// the out-of-fuel continue). It never writes a game field, so what it drives is exactly the code
+// a finger drives.
+//
+// Call step(world) once per frame, before world.frame(). Each step:
+//   1. sees the level: the rider tagged "Player", the level manager, the lanes, what is on the road
+//      (one walk over the scene), and updates the result;
+//   2. decides (decide(), a pure function of what it saw, tested on its own);
+//   3. acts: advances the swipe in progress or starts one, presses or releases a button.
+//
+// A swipe takes three frames: finger down, a 60 px move in y (the rider's threshold is 15 px in
+// one frame), finger up. The rider changes lane on the move frame; the lane is its sprite's
+// sorting layer, so the change is at once for contacts even though the ride glides to the lane.
+//
+// Lanes here count like the rider's waypoints: 0 is the nearest lane (sorting layer "4"), larger is
+// farther; lane i is layer "4 - i".
+//
+// The policy (decide), each frame, on the lane's clearance: the seconds until the rider meets
+// a car or obstacle in that lane at the closing speed (things ahead that are slower, things
+// behind that are faster; a car about to run into something slower in its lane is also expected
+// in the lanes the traffic rule may send it to):
+//   - out of fuel: tap the continue when the saved coins reach its price, else wait;
+//   - own lane clearance under avoid_horizon_sec: move to the nearest lane clear for
+//     safe_horizon_sec, crossing only lanes clear for pass_margin_sec; if none, the clearest
+//     reachable lane; if trapped and close, brake (while the brake pad lasts);
+//   - fuel bar under fuel_low: the lane of the soonest fuel can that is reached before anything
+//     beyond it forces the rider out;
+//   - trouble within safe_horizon_sec and a plainly better neighbour lane: move early;
+//   - wheelie (the "btn_click_tak1" button, which also counts wheelie distance) while the lane is
+//     clear at top speed for wheelie_start_sec (kept down to wheelie_hold_sec, wheelie_chased_sec
+//     with a chaser behind), never with a parked police car near the screen (it would call a
+//     motor police unit), never while braking;
+//   - a "peple" pedestrian is a hazard for the top lane (layer "1"): it would call a gangster.
+//
+// The result comes from the level manager and the chasers: victory when `isvictory` is set and
+// the victory panel is shown; failed for a lost boss race (the failure panel); caught when the
+// rider is down and a chaser has `isfinished`; crash when the rider is down and the game-over
+// panel is shown (or no panel came within fall_panel_wait_sec); out of fuel when the level is
+// reloaded (the countdown ran out) or stays out of fuel past the countdown.
+//
+// Deterministic: no wall clock, no random draws (the world's random stream stays the game's).
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/input.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/world.hpp"
+
+namespace zl {
+class Button;
+class Image;
+class Camera;
+struct TypeInfo;
+}  // namespace zl
+
+namespace zulan {
+
+class player;
+class Gamemanager;
+class spawnObjects;
+
+class Autopilot {
+  public:
+    // Append only: tools print these by name.
+    enum Result { Running, Victory, Crash, Caught, OutOfFuel, Failed };
+
+    struct Settings {
+        // A hazard that meets the rider in its lane sooner than this makes it leave the lane, s.
+        float avoid_horizon_sec = 1.6f;
+        // A lane to move into must stay clear at least this long, s.
+        float safe_horizon_sec = 2.2f;
+        // A lane crossed on the way to another must stay clear this long, s (a swipe is 3 frames).
+        float pass_margin_sec = 0.4f;
+        // Below this the rider brakes when no lane is better, s.
+        float brake_horizon_sec = 0.7f;
+        // A wheelie starts when the lane is clear this long at top speed, and is let go when the
+        // clearance drops below the hold value, s. A chased rider takes shorter clearances.
+        float wheelie_start_sec = 3.5f;
+        float wheelie_hold_sec = 2.4f;
+        float wheelie_chased_sec = 1.4f;
+        // Fuel bar fill below which fuel cans are worth a lane change.
+        float fuel_low = 0.6f;
+        // A rider down this long without the game-over panel is a result anyway, s.
+        float fall_panel_wait_sec = 2.5f;
+        // Price of the out-of-fuel continue, coins.
+        int continue_cost = 200;
+        // Screen pixels of a lane-change swipe in one frame.
+        float swipe_px = 60;
+    };
+
+    // Something on the road the rider must not meet in its lane. x0/x1 is its contact extent,
+    // speed its forward speed, units/s.
+    struct Thing {
+        int lane = 0;
+        float x0 = 0, x1 = 0;
+        float speed = 0;
+        bool car = false;    // a traffic car: it dodges into a neighbour lane when blocked
+        bool ghost = false;  // where a blocked car is about to dodge to, not where it is
+    };
+
+    // What one step saw.
+    struct View {
+        bool found = false;  // a rider and a level manager are in the scene
+        int lanes = 0;       // lanes the rider may use
+        int lane = 0;        // the rider's lane (from its sprite's sorting layer)
+        float x0 = 0, x1 = 0;
+        float speed = 0;       // forward speed now, units/s (0 while the rider is held still)
+        float max_speed = 0;   // top wheelie speed, units/s
+        bool wheelie = false;  // the rider is accelerating in a wheelie
+        bool braking = false;
+        bool fallen = false;
+        bool can_brake = true;  // the brake pad is not worn out
+        float fuel = 1;         // fuel bar fill, 0..1
+        bool out_of_fuel = false;
+        int coins = 0;        // saved "coin"
+        bool chased = false;  // a chaser is after the rider
+        bool caught = false;  // a chaser has caught the rider
+        bool police_watching =
+            false;                   // a parked police car near the screen would call on a wheelie
+        std::vector<Thing> hazards;  // cars and obstacles (and pedestrians who call a gangster)
+        std::vector<Thing> fuel_cans;
+    };
+
+    struct Decision {
+        int target_lane = 0;
+        bool wheelie = false;
+        bool brake = false;
+        bool tap_continue = false;
+        const char* why = "";
+    };
+
+    Autopilot();
+    explicit Autopilot(Settings s);
+    ~Autopilot();
+
+    void step(zl::World& world);
+
+    Result result() const { return result_; }
+    // A rider has been found and the level is being played.
+    bool bound() const { return bound_; }
+    // Game seconds since the level was first seen.
+    double time_sec() const { return time_sec_; }
+    // Saved "coin" now minus at the first step that saw the level.
+    int coins_earned() const { return coins_now_ - coins_start_; }
+    int lane_changes() const { return swipes_; }
+    const View& view() const { return view_; }
+    const Decision& decision() const { return decision_; }
+    const Settings& settings() const { return settings_; }
+
+    static const char* result_name(Result r);
+
+    // The policy. Seconds until the rider meets something in the lane at its speed (a large
+    // number when never); the hazard list decides, and `fast` plans with the wheelie's top speed.
+    static float clearance(const View& v, int lane, bool fast = false);
+    static Decision decide(const View& v, const Settings& s, bool wheelie_now);
+    // Adds, for each car about to meet a slower thing in its lane within `within_sec`, ghosts in
+    // the lanes the traffic lane rule may send it to (layer "2" and "4" go to "3"; "3" to either).
+    static void add_dodge_ghosts(View& v, float within_sec = 1.5f);
+
+  private:
+    struct ButtonUse {
+        zl::Ref<zl::Button> button;
+        int list = 0;  // 0 on_click, 1 on_press, 2 on_release
+    };
+
+    bool bind(zl::World& w);
+    void look(zl::World& w);
+    void update_result(zl::World& w);
+    void act(zl::World& w);
+    void find_buttons(zl::World& w);
+    // Works the first shown button bound to the handler (or named after it); false if none.
+    bool use_button(zl::World& w, const char* handler);
+    // Lifts the finger and lets go of the wheelie.
+    void end_input(zl::World& w);
+    zl::Vec2 swipe_point(zl::World& w) const;
+
+    // Registered types of the components the road walk looks for.
+    struct Kinds {
+        const zl::TypeInfo *motorpolice = nullptr, *gangster = nullptr, *carpolice = nullptr,
+                           *vvv = nullptr, *car = nullptr, *peple = nullptr, *canvas = nullptr;
+    };
+
+    Settings settings_;
+    Kinds kinds_;
+    Result result_ = Running;
+    View view_;
+    Decision decision_;
+
+    bool bound_ = false;
+    zl::Ref<zl::GameObject> level_;  // the level manager's object; gone when the scene changes
+    zl::Ref<Gamemanager> gm_;
+    zl::Ref<player> rider_;
+    zl::Ref<zl::Image> fuel_bar_;  // "bar_petrol" when the level manager has not found it
+    bool fuel_bar_searched_ = false;
+    zl::Ref<spawnObjects> spawner_;
+    bool spawner_searched_ = false;
+    zl::Ref<zl::Camera> camera_;
+    double time_start_ = 0;
+    double time_sec_ = 0;
+    int coins_start_ = 0;
+    int coins_now_ = 0;
+
+    bool saw_out_of_fuel_ = false;
+    double fuel_out_since_ = 0;
+    double fall_time_ = -1;  // game time the rider was first seen down
+
+    // The swipe in progress: 0 none, 1 finger down, 2 moved, then lifted.
+    int swipe_stage_ = 0;
+    int swipe_dir_ = 0;  // +1 farther lane (finger up the screen), -1 nearer
+    int64_t swipe_id_ = 0;
+    zl::Vec2 swipe_at_;
+    int swipes_ = 0;
+    bool wheelie_down_ = false;
+
+    std::unordered_map<std::string, std::vector<ButtonUse>> buttons_;
+    uint64_t buttons_scanned_frame_ = 0;
+    bool buttons_scanned_ = false;
+
+    // Last seen x of road things by object id, to tell their speed when they carry no speed.
+    std::unordered_map<uint64_t, float> last_x_, seen_x_;
+    double last_look_time_ = -1;
+};
+
+}  // namespace zulan

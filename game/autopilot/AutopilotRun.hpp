@@ -1,0 +1,39 @@
+#pragma once
+// A whole level played by the autopilot, headless: the frame loop that the game binary's
+// --autopilot, the level tests and the benches share.
+#include <functional>
+#include <string>
+
+#include "engine/core/world.hpp"
+#include "game/autopilot/Autopilot.hpp"
+
+namespace zulan {
+
+struct AutopilotRun {
+    struct Limits {
+        double max_game_sec = 600;  // ten minutes of game time, then the run is a timeout
+        // Guards against a game clock that stops (time scale 0): twice the frames of max_game_sec.
+        int max_frames = 600 * 60 * 2;
+        float frame_dt_sec = 1.0f / 60.0f;
+        // A scene without a rider after this long is not a ride level: the run stops, s.
+        double find_rider_sec = 5;
+    };
+
+    Autopilot::Result result = Autopilot::Running;
+    bool timed_out = false;
+    double time_sec = 0;  // game seconds played
+    int coins = 0;        // coins earned
+    int frames = 0;
+    bool no_rider = false;  // the scene never showed a rider tagged "Player"
+
+    // "result: victory  time: 84.32  coins: 37" ("result: timeout" when capped).
+    std::string line() const;
+
+    // Steps the world (autopilot step, frame, input edges cleared) until a result, the cap, or
+    // a quit. after_frame, if set, runs after each frame.
+    static AutopilotRun play(zl::World& w, Autopilot& ap, const Limits& limits,
+                             const std::function<void(zl::World&)>& after_frame = {});
+    static AutopilotRun play(zl::World& w, Autopilot& ap) { return play(w, ap, Limits{}); }
+};
+
+}  // namespace zulan
