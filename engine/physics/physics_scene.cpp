@@ -123,6 +123,7 @@ void PhysicsScene::fixed_step(World&, float dt) {
             gaps = gaps || !rb;
             continue;
         }
+        rb->apply_fields();
         GameObject& o = rb->object();
         bool dynamic = rb->body_type == RigidbodyType::Dynamic;
         if (dynamic) {
@@ -233,6 +234,8 @@ void Rigidbody::ensure_body() {
     if (!user_) user_ = s->register_user(*this);
     body_ = w.create_body(to_phys(body_type), object().position(), object().rotation(), user_);
     w.set_gravity_scale(body_, gravity_scale);
+    applied_type_ = body_type;
+    applied_gravity_ = gravity_scale;
     w.set_fixed_rotation(body_, fixed_rotation);
     w.set_linear_damping(body_, linear_damping);
     w.set_angular_damping(body_, angular_damping);
@@ -294,11 +297,23 @@ void Rigidbody::add_torque(float t) {
 }
 void Rigidbody::set_body_type(RigidbodyType t) {
     body_type = t;
-    if (auto* s = scene_of(*this); s && has_body()) s->world().set_body_type(body_, to_phys(t));
+    apply_fields();
 }
 void Rigidbody::set_gravity_scale(float g) {
     gravity_scale = g;
-    if (auto* s = scene_of(*this); s && has_body()) s->world().set_gravity_scale(body_, g);
+    apply_fields();
+}
+void Rigidbody::apply_fields() {
+    auto* s = scene_of(*this);
+    if (!s || !has_body()) return;
+    if (body_type != applied_type_) {
+        s->world().set_body_type(body_, to_phys(body_type));
+        applied_type_ = body_type;
+    }
+    if (gravity_scale != applied_gravity_) {
+        s->world().set_gravity_scale(body_, gravity_scale);
+        applied_gravity_ = gravity_scale;
+    }
 }
 
 void Rigidbody::describe(Describe<Rigidbody>& d) {

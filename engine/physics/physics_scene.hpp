@@ -108,9 +108,13 @@ class Rigidbody : public Component {
     friend class WheelJoint;
     void ensure_body();
     void destroy_body();
+    // Brings the body in line with fields changed by hand since (body type, gravity scale).
+    void apply_fields();
     phys::BodyId body_;
     uint64_t user_ = 0;
     uint64_t synced_version_ = 0;
+    RigidbodyType applied_type_ = RigidbodyType::Dynamic;
+    float applied_gravity_ = 1;
 };
 
 // A collider with a Box2D shape on the body of the nearest Rigidbody (its own object or a

@@ -161,3 +161,24 @@ TEST_F(PhysicsComponents, RayCastsHonourLayerMasks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields set by hand after the body exists reach it before the next physics step.
+TEST_F(PhysicsComponents, BodyTypeAndGravitySetAsFieldsTakeEffect) {
+    GameObject& o = h.world().create("crate");
+    auto& rb = o.add<Rigidbody>();  // created dynamic at once
+    o.add<BoxCollider>();
+    rb.body_type = RigidbodyType::Kinematic;
+    h.step(30);
+    EXPECT_FLOAT_EQ(o.position().y, 0);  // kinematic: gravity does not pull it
+    rb.body_type = RigidbodyType::Dynamic;
+    rb.gravity_scale = 0;
+    h.step(30);
+    EXPECT_FLOAT_EQ(o.position().y, 0);
+    rb.gravity_scale = 1;
+    h.step(30);
+    EXPECT_LT(o.position().y, -0.5f);
+}
+
+}  // namespace
