@@ -97,16 +97,16 @@ SEGMENT = 20.0                              # road_segment width, units
 #   or feet on the lane line.
 RIDES = [
     # key          speed  top  accel fuel  brake lift  motorbike
-    ("gazi",        9.0, 16.0, 4.0,  75,  0.25,  0.0, True),
-    ("yamaha",      9.5, 17.0, 4.5,  78,  0.25,  0.0, True),
-    ("kavasoki",   10.5, 19.0, 5.0,  72,  0.2,   0.0, True),
-    ("digri",       9.0, 16.5, 4.5,  90,  0.2,   0.0, True),
-    ("usa",        10.0, 18.0, 4.5,  80,  0.2,   0.0, True),
-    ("800",        10.5, 20.0, 5.5,  80,  0.2,   0.0, True),
-    ("donkey",      8.0, 14.0, 3.5, 100,  0.2,   0.0, False),
-    ("shotormorgh", 10.0, 18.0, 6.0, 90,  0.2,   0.0, False),
-    ("dino",        9.0, 17.0, 5.0,  95,  0.2,  -0.5, False),
-    ("goat",        9.5, 16.5, 5.0,  95,  0.2,   1.0, False),
+    ("gazi",       11.0, 18.0, 4.0,  90,  0.25,  0.0, True),
+    ("yamaha",     11.5, 19.0, 4.5,  92,  0.25,  0.0, True),
+    ("kavasoki",   12.5, 21.0, 5.0,  88,  0.2,   0.0, True),
+    ("digri",      11.0, 18.5, 4.5,  105,  0.2,   0.0, True),
+    ("usa",        12.0, 20.0, 4.5,  95,  0.2,   0.0, True),
+    ("800",        12.5, 22.0, 5.5,  95,  0.2,   0.0, True),
+    ("donkey",     10.0, 16.0, 3.5, 115,  0.2,   0.0, False),
+    ("shotormorgh", 12.0, 20.0, 6.0, 105,  0.2,   0.0, False),
+    ("dino",       11.0, 19.0, 5.0,  110,  0.2,  -0.5, False),
+    ("goat",       11.5, 18.5, 5.0,  110,  0.2,   1.0, False),
 ]
 
 
@@ -376,18 +376,19 @@ def button(name, sprite_name, on_click=None, on_press=None, on_release=None, key
     if caption:
         kids.append(obj("label", components=[
             rect(pos=(0, -size[1] / 2 - 34), size=(size[0] + 120, 56)),
-            text(caption, caption_size, CHALK, bold=True)]))
+            text(caption, caption_size, INK, bold=True)]))
     return obj(name, components=[rect(anchor, pos, size), image(sprite_name), b], children=kids)
 
 
 def panel(name, title, children, active=False):
     return obj(name, active=active, components=[rect(size=(900, 600)), image("panel_bg")],
-               children=[label(title, 64, INK, pos=(0, 225), box=(800, 100), name="title")] + children)
+               children=[obj("title", components=[rect(pos=(200, 243), size=(380, 90)),
+                                                  text(title, 52, CHALK, bold=True)])] + children)
 
 
-def panel_button(name, sprite_name, handler_binding, x, y=-210, caption=None):
+def panel_button(name, sprite_name, handler_binding, x, y=-170, caption=None):
     return button(name, sprite_name, on_click=[handler_binding], pos=(x, y), size=(270, 90),
-                  caption=caption, caption_size=34)
+                  caption=caption, caption_size=30)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -419,7 +420,7 @@ def hud(text_color):
                 image("hud_needle", raycast_target=False)])]),
         obj("lent_back", components=[rect((0, 0), (200, 225), (310, 34)), image("hud_bar_back")],
             children=[obj("Lent", components=[
-                rect((0, 0.5), (8, 0), (294, 18), pivot=(0, 0.5)), fill_image("hud_bar_fill", 0, POMEGRANATE)])]),
+                rect((0, 0.5), (8, 0), (294, 18), pivot=(0, 0.5)), fill_image("hud_bar_fill", 0)])]),
         # Chaser markers start fully transparent; the chasers and the spawner colour them.
         obj("bg_P", components=[rect((1, 0.5), (-90, 120), (110, 110)),
                                 image("hud_icon_police", CLEAR, raycast_target=False)]),
@@ -445,21 +446,21 @@ def hud(text_color):
         text("ایول! +۵ سکه", 72, [1, 0.761, 0.2, 0], bold=True), comp("moeetxt")])
 
     victory = panel("victory_panel", "پیروزی!", [
-        label("سطح مهارت:", 44, INK, (170, 140), (420, 70), "lbl_lvl"),
-        obj("txt_lvl", components=[rect(pos=(-190, 140), size=(260, 70)), text("0", 48, INK, bold=True)]),
-        label("فرار از تعقیب:", 44, INK, (170, 70), (420, 70), "lbl_run"),
-        obj("txt_run", components=[rect(pos=(-190, 70), size=(260, 70)), text("0", 48, INK, bold=True)]),
-        label("مسافت تک‌چرخ:", 44, INK, (170, 0), (420, 70), "lbl_tak"),
-        obj("txt_tak", components=[rect(pos=(-190, 0), size=(260, 70)), text("0", 48, INK, bold=True)]),
-        obj("skill_back", components=[rect(pos=(0, -85), size=(520, 56)), image("hud_skill_back")],
+        label("سطح مهارت:", 44, INK, (170, 125), (420, 70), "lbl_lvl"),
+        obj("txt_lvl", components=[rect(pos=(-190, 125), size=(260, 70)), text("0", 48, INK, bold=True)]),
+        label("فرار از تعقیب:", 44, INK, (170, 62), (420, 70), "lbl_run"),
+        obj("txt_run", components=[rect(pos=(-190, 62), size=(260, 70)), text("0", 48, INK, bold=True)]),
+        label("مسافت تک‌چرخ:", 44, INK, (170, -1), (420, 70), "lbl_tak"),
+        obj("txt_tak", components=[rect(pos=(-190, -1), size=(260, 70)), text("0", 48, INK, bold=True)]),
+        obj("skill_back", components=[rect(pos=(0, -65), size=(520, 56)), image("hud_skill_back")],
             children=[obj("bar_skill", components=[
                 rect((0, 0.5), (16, 0), (488, 28), pivot=(0, 0.5)), fill_image("hud_skill_fill", 0)])]),
-        obj("Level_up", active=False, components=[rect(pos=(0, -140), size=(600, 60)),
-                                                  text("سطح مهارت بالا رفت! +۲۰ سکه", 40, POMEGRANATE, bold=True)]),
-        obj("coin_BGV", components=[rect(pos=(360, 225), size=(70, 70)), image("hud_coin"),
+        obj("Level_up", active=False, components=[rect(pos=(0, -108), size=(700, 50)),
+                                                  text("سطح مهارت بالا رفت! +۲۰ سکه", 36, POMEGRANATE, bold=True)]),
+        obj("coin_BGV", components=[rect(pos=(-370, 243), size=(70, 70)), image("hud_coin"),
                                     comp("Animator", controller="ui_shake")]),
-        obj("txt_coinV", components=[rect(pos=(250, 225), size=(160, 70)),
-                                     text("0", 44, INK, bold=True, align="right")]),
+        obj("txt_coinV", components=[rect(pos=(-240, 243), size=(170, 70)),
+                                     text("0", 44, CHALK, bold=True, align="left")]),
         panel_button("btn_menu", "btn_menu", gm("btn_menu"), -290, caption="منو"),
         panel_button("btn_retry", "btn_retry", gm("btn_againe"), 0, caption="دوباره"),
         panel_button("btn_next", "btn_next", gm("btn_contineo_"), 290, caption="مرحله بعد"),
@@ -476,10 +477,10 @@ def hud(text_color):
         panel_button("btn_retry", "btn_retry", gm("btn_againe"), 160, caption="دوباره"),
     ])
     ads = panel("Panel_ADS", "بنزین تمام شد!", [
-        label("با ۲۰۰ سکه باک را پر کن و ادامه بده", 42, INK, (0, 110), (820, 80), "offer"),
+        label("با ۲۰۰ سکه باک را پر کن و ادامه بده", 42, INK, (0, 100), (820, 80), "offer"),
         obj("ads_back", components=[rect(pos=(0, 0), size=(620, 64)), image("hud_bar_back")],
             children=[obj("bar_ads", components=[
-                rect((0, 0.5), (16, 0), (588, 36), pivot=(0, 0.5)), fill_image("hud_bar_fill", 1, SAFFRON)])]),
+                rect((0, 0.5), (16, 0), (588, 36), pivot=(0, 0.5)), fill_image("hud_bar_fill", 1)])]),
         panel_button("btn_exit", "btn_retry", gm("btn_exit_petrol"), -160, caption="از اول"),
         panel_button("btn_continue", "btn_continue", gm("btn_Ads"), 160, caption="ادامه"),
     ])
@@ -488,11 +489,11 @@ def hud(text_color):
         label("۱۰۰ سکه هدیه گرفتی", 48, INK, (0, -60), (700, 80), "gift_text"),
         panel_button("btn_ok", "btn_continue", gm("closee_gift"), 0, caption="باشه"),
     ])
-    stars = [obj(f"star_{i}", components=[rect(pos=(-240 + 120 * i, 40), size=(100, 100)),
+    stars = [obj(f"star_{i}", components=[rect(pos=(-240 + 120 * i, 20), size=(100, 100)),
                                           image("hud_star", raycast_target=False)])
              for i in range(5)]
     star = panel("panel_star", "از بازی خوشت آمد؟", [
-        label("به زولان در بازار امتیاز بده", 42, INK, (0, 140), (800, 70), "ask"),
+        label("به زولان در بازار امتیاز بده", 42, INK, (0, 120), (800, 70), "ask"),
         *stars,
         panel_button("btn_later", "btn_menu", gm("closestar"), -160, caption="بعداً"),
         panel_button("btn_yes", "btn_continue", gm("btn_yesstar"), 160, caption="امتیاز می‌دهم"),
@@ -557,23 +558,24 @@ ALL_PEDS = ["ped_boy", "ped_girl", "ped_oldman"]
 WITH_GANGSTER = ["ped_man", "ped_man", "ped_boy", "ped_girl", "ped_oldman"]
 NEVER = 100000  # odds divisor for a kind a level leaves out (the lists still hold a template)
 
-# scene, theme, mount_target (units), markers: "40" one per two segments, "20" one per segment,
-# "10" two per segment, or "mix" (20 for the first third, then 10); obstacle, coin, pedestrian
-# odds divisors; pedestrian list; parked police divisor or None; driving police divisor or None;
-# music; turbos (count).
+# scene, theme, mount_target (units), spawn-marker spacing (units, a multiple of 10: one wave,
+# so one car, per spacing of road); obstacle, coin, pedestrian odds divisors; pedestrian list;
+# parked police divisor or None; driving police divisor or None; music; turbos (count).
+# Traffic ahead moves at 5 to 7 units/s, so the rider meets about one car per
+# spacing x speed / (speed - 6) units: 40 is light, 20 is busy.
 LEVELS = [
-    ("ride_1", "city_morning", 600, "40", NEVER, 2, 3, ALL_PEDS, None, None, "music_ride1", 2),
-    ("ride_2", "city_morning", 700, "20", 5, 2, 3, ALL_PEDS, None, None, "music_ride2", 2),
-    ("ride_4", "city_noon", 800, "20", 5, 2, 3, ALL_PEDS, 6, None, "music_ride1", 3),
-    ("ride_5", "highway", 950, "mix", 4, 3, 5, ALL_PEDS, None, 5, "music_ride2", 3),
-    ("ride_7", "bazaar", 1000, "20", 4, 2, 2, WITH_GANGSTER, None, None, "music_ride1", 3),
-    ("ride_12", "desert", 1200, "mix", 3, 3, 3, WITH_GANGSTER, 8, 6, "music_ride2", 4),
-    ("ride_14", "night_city", 1300, "mix", 4, 3, 4, WITH_GANGSTER, 5, 4, "music_ride1", 4),
+    ("ride_1", "city_morning", 700, 40, NEVER, 2, 3, ALL_PEDS, None, None, "music_ride1", 2),
+    ("ride_2", "city_morning", 800, 30, 6, 2, 3, ALL_PEDS, None, None, "music_ride2", 2),
+    ("ride_4", "city_noon", 900, 30, 7, 2, 3, ALL_PEDS, 6, None, "music_ride1", 3),
+    ("ride_5", "highway", 1050, 40, 6, 3, 5, ALL_PEDS, None, 5, "music_ride2", 3),
+    ("ride_7", "bazaar", 1150, 40, 8, 2, 2, WITH_GANGSTER, None, None, "music_ride1", 3),
+    ("ride_12", "desert", 1350, 40, 8, 3, 3, WITH_GANGSTER, 8, 6, "music_ride2", 4),
+    ("ride_14", "night_city", 1500, 40, 8, 3, 4, WITH_GANGSTER, 5, 4, "music_ride1", 4),
 ]
 RUN_OUT = 200.0  # road beyond the target: the rider rides on out of view, the spawner keeps ahead
 
 
-def road(theme_road, length, markers):
+def road(theme_road, length, spacing):
     segs = []
     n = int((length + RUN_OUT) // SEGMENT) + 2
     for i in range(n):
@@ -581,14 +583,11 @@ def road(theme_road, length, markers):
         ov = {}
         if theme_road != "road_segment":
             ov["."] = {"components": {"SpriteRenderer": {"sprite": theme_road}}}
-        dense = markers == "10" or (markers == "mix" and x > length / 3)
-        if not dense:
-            ov["Respawn_half"] = {"active": False}
-        if markers == "40" and i % 2 == 1:
+        # Markers stand every `spacing` units from x = 0; behind the start line there is none.
+        centre, half = x, x - SEGMENT / 2
+        if not (centre >= 0 and centre % spacing == 0):
             ov["Respawn"] = {"active": False}
-        # No waves behind the start line.
-        if x < 0:
-            ov["Respawn"] = {"active": False}
+        if not (half >= 0 and half % spacing == 0):
             ov["Respawn_half"] = {"active": False}
         segs.append(inst("road_segment", f"road_{i}", ov or None, position=[x, -2]))
     return obj("road", children=segs)
@@ -620,7 +619,7 @@ def camera(sky, sun, spawner):
             components=[comp("desroy_outBounds"), trigger((2, 12)), KINEMATIC]),
     ]
     if sun:
-        kids.append(obj("sun", position=[5.5, 3.4, 10],
+        kids.append(obj("sun", position=[-4.2, 3.2, 10],
                         components=[sprite("bg_wheel", "Default", -1), comp("rotate_Wheel")]))
     return obj("Main Camera", tag="MainCamera", position=[0, 0, -10], components=[
         comp("Camera", orthographic_size=5, background=sky),
@@ -692,7 +691,7 @@ def turbos(rng, length, count):
 
 
 def write_level(level):
-    (name, theme, length, markers, _, _, _, _, _, _, music_clip, turbo_count) = level
+    (name, theme, length, spacing, _, _, _, _, _, _, music_clip, turbo_count) = level
     far, near, road_tile, sky, text_color, sun = THEMES[theme]
     rng = random.Random(name)
     scene = {"format": 1, "objects": [
@@ -700,7 +699,7 @@ def write_level(level):
         sound_manager(music_clip),
         hud(text_color),
         *backdrops(far, near, sun),
-        road(road_tile, length, markers),
+        road(road_tile, length, spacing),
         obj("lanes", children=[obj(str(i + 1)) for i in range(4)]),
         roadside(rng, length),
         turbos(rng, length, turbo_count),

@@ -137,6 +137,7 @@ const std::vector<PanelPart> kShownWithTheirPanel = {
 
 TEST_F(RideContent, EveryNamedObjectTheBehavioursLookUpIsThereWhenTheyLook) {
     testkit::Harness h;
+    log::set_quiet(true);  // the probes before a panel opens warn, as they should
     for (const auto& l : kLevels) {
         SCOPED_TRACE(l.scene);
         load(h, l);
