@@ -1,6 +1,7 @@
 #include "engine/engine_types.hpp"
 
 #include "engine/anim/anim_audio.hpp"
+#include "engine/core/destroy_after.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_scene.hpp"
@@ -20,6 +21,7 @@ void register_engine_types(Registry& r) {
     register_ui_types(r);
     register_anim_audio_types(r);
     r.add<SceneLink>("SceneLink");
+    r.add<DestroyAfter>("DestroyAfter");
 }
 
 void install_engine_systems(World& w, bool null_audio) {

@@ -202,3 +202,21 @@ TEST_F(Lifecycle, HandlersAreCalledByNameWithTheirArgumentAndDelayedCallsWaitGam
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, DestroyAfterRemovesItsObjectAfterItsTime) {
+    h.content().add_scene(
+        "s", {{"format", 1},
+              {"objects", json::array({{{"name", "spark"},
+                                        {"components", json::array({{{"type", "DestroyAfter"},
+                                                                     {"seconds", 0.5}}})}}})}});
+    ASSERT_TRUE(h.load("s"));
+    auto spark = h.find("spark")->ref();
+    h.step(30);
+    EXPECT_TRUE(spark.alive());
+    h.step(2);
+    EXPECT_FALSE(spark.alive());
+}
+
+}  // namespace
