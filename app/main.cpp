@@ -3,14 +3,15 @@
 //   zulan --headless --scene <index|name> --frames N [--seed S] [--screenshot out.png]
 //                                  run a scene without window or sound, print one summary line;
 //                                  with --screenshot, draw the last frame at 1280x720 to a PNG
-//   --scene <index|name>           the scene to start with (window: "demo" if the build list
-//                                  has it, else "menu")
-//   zulan --headless --scene N --autopilot [--seed S]
+//   --scene <index|name>           the scene to start with (default "menu"; "demo" shows the
+//                                  widgets and UI motions)
+//   zulan --headless --scene N --autopilot [--seed S] [--screenshot out.png]
 //                                  the autopilot plays the ride level to its end (or ten minutes of
 //                                  game time) through touches and buttons, and prints one line:
 //                                  result: victory|crash|caught|out_of_fuel|failed|timeout
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
-//                                  the saved progress and never writes it back
+//                                  the saved progress and never writes it back; with --screenshot,
+//                                  the end panel 4 s after the result
 //   zulan --check-content          load every scene and template of the build list; non-zero exit
 //                                  on any error
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
@@ -114,12 +115,11 @@ std::optional<Options> parse(int argc, char** argv) {
 const char* kUsage =
     "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
-    "       zulan --headless --scene <index|name> --autopilot [--seed S]\n"
+    "       zulan --headless --scene <index|name> --autopilot [--seed S] [--screenshot FILE]\n"
     "       zulan --check-content\n";
 
-bool load_scene_arg(zl::World& world, const std::string& scene,
-                    const std::string& fallback = "menu") {
-    if (scene.empty()) return world.scenes().load_now(fallback);
+bool load_scene_arg(zl::World& world, const std::string& scene) {
+    if (scene.empty()) return world.scenes().load_now("menu");
     char* end = nullptr;
     long idx = std::strtol(scene.c_str(), &end, 10);
     if (end && *end == 0) return world.scenes().load_now(int(idx));
@@ -128,6 +128,22 @@ bool load_scene_arg(zl::World& world, const std::string& scene,
 
 // The autopilot plays on a copy of the saved progress kept in memory: a run leaves the player's
 // progress as it was, and the same seed on the same progress plays the same game.
+// Draws the world once at 1280x720 into a PNG; false (logged) on failure.
+bool shoot(zl::World& world, zl::OffscreenTarget& target, const std::string& path) {
+    if (!target.ok()) return false;
+    zl::Renderer renderer(target.renderer());
+    renderer.draw(world);
+    return zl::save_png(target.renderer(), path);
+}
+
+std::unique_ptr<zl::OffscreenTarget> screenshot_target(const Options& o, zl::World& world) {
+    if (o.screenshot.empty()) return nullptr;
+    zl::prefer_dummy_video_driver();
+    // Screenshots are always 1280x720, whatever the machine: the same run gives the same file.
+    world.input().screen_size = {1280, 720};
+    return std::make_unique<zl::OffscreenTarget>(1280, 720);
+}
+
 int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore memory_store({});
     {
@@ -148,9 +164,18 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
         std::fprintf(stderr, "zulan: the scene %s could not be loaded\n", o.scene.c_str());
         return 1;
     }
+    auto target = screenshot_target(o, world);
     zulan::Autopilot pilot;
     zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot);
     std::printf("%s\n", run.line().c_str());
+    if (target) {
+        // The end panels pop in over a few seconds: shoot them settled.
+        for (int i = 0; i < 240; ++i) {
+            world.frame(1.0f / 60.0f);
+            world.input().begin_frame();
+        }
+        if (!shoot(world, *target, o.screenshot)) return 1;
+    }
     if (run.no_rider) {
         std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",
                      o.scene.c_str());
@@ -167,14 +192,8 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     world.set_store(&store);
     world.random().reseed(o.seed);
     zl::install_engine_systems(world);
+    auto target = screenshot_target(o, world);
     load_scene_arg(world, o.scene);
-    // Screenshots are always 1280x720, whatever the machine: the same run gives the same file.
-    std::unique_ptr<zl::OffscreenTarget> target;
-    if (!o.screenshot.empty()) {
-        zl::prefer_dummy_video_driver();
-        target = std::make_unique<zl::OffscreenTarget>(1280, 720);
-        world.input().screen_size = {1280, 720};
-    }
     const float dt = 1.0f / 60.0f;
     int f = 0;
     for (; f < o.frames && !world.quit_requested(); ++f) {
@@ -183,15 +202,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     }
     store.save();
     int rc = 0;
-    if (target) {
-        if (target->ok()) {
-            zl::Renderer renderer(target->renderer());
-            renderer.draw(world);
-            if (!zl::save_png(target->renderer(), o.screenshot)) rc = 1;
-        } else {
-            rc = 1;
-        }
-    }
+    if (target && !shoot(world, *target, o.screenshot)) rc = 1;
     std::printf("scene: %s (%d)  frames: %d  time: %.3f  objects: %zu  seed: %llu\n",
                 world.scenes().active_name().c_str(), world.scenes().active_index(), f,
                 world.time().time, world.object_count(), (unsigned long long)o.seed);
@@ -210,9 +221,7 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     app_options.gpu = o.gpu;
     zl::App app(world, app_options);
     if (!app.open()) return 1;
-    const zl::SceneInfo* demo = content.scene_by_name("demo");
-    std::string fallback = demo && demo->exists ? "demo" : "menu";
-    if (!load_scene_arg(world, o.scene, fallback)) zl::log::error("no scene to start with");
+    if (!load_scene_arg(world, o.scene)) zl::log::error("no scene to start with");
     int rc = app.run();
     store.save();
     return rc;
