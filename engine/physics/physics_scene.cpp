@@ -350,7 +350,10 @@ void ShapeCollider::attach() {
     GameObject& o = object();
     Vec2 scale = abs2(o.lossy_scale());
     if (Rigidbody* rb = attached_rigidbody()) {
+        // A body made just now attaches its colliders, this one too: a second shape here would
+        // report every contact twice.
         rb->ensure_body();
+        if (w.alive(shape_)) return;
         GameObject& ro = rb->object();
         Vec2 world_offset = o.local_to_world().apply(offset);
         Vec2 body_offset = (world_offset - ro.position()).rotated(-ro.rotation());

@@ -233,8 +233,9 @@ Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool whe
                 float t = gap <= 0 ? 0 : (closing > 1e-3f ? gap / closing : kNever);
                 if (t >= soonest || t >= kNever) continue;
                 // The can must be taken before whatever lies beyond it makes the rider leave.
+                // Both at the speed now: the wheelie is let go for the lane change.
                 if (c.lane != cur &&
-                    (clear[c.lane] < t + s.avoid_horizon_sec + 0.2f || !path_clear(c.lane)))
+                    (clearance(v, c.lane) < t + s.fuel_margin_sec || !path_clear(c.lane)))
                     continue;
                 soonest = t;
                 d.target_lane = c.lane;
@@ -248,6 +249,25 @@ Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool whe
             if (to >= 0 && std::abs(to - cur) == 1) {
                 d.target_lane = to;
                 d.why = "early";
+                moved = true;
+            }
+        }
+        if (!moved && v.quiet_lane >= 0 && v.quiet_lane < lanes) {
+            // Low on fuel, a can may come in any lane, only a second ahead: wait for it in the
+            // lane beside the quiet lane, from where three lanes are near (its traffic is the
+            // fastest, so the slowest to close in).
+            int home = v.quiet_lane;
+            const char* why = "quiet lane";
+            if (v.fuel < s.fuel_low && lanes >= 3) {
+                home = v.quiet_lane == 0 ? 1 : v.quiet_lane - 1;
+                why = "wait for fuel";
+            }
+            // Waiting for fuel is not worth crossing the road for.
+            const int reach = home == v.quiet_lane ? lanes : 1;
+            if (cur != home && std::abs(home - cur) <= reach && clear[home] >= s.quiet_lane_sec &&
+                path_clear(home)) {
+                d.target_lane = home;
+                d.why = why;
                 moved = true;
             }
         }
@@ -312,6 +332,8 @@ void Autopilot::look(zl::World& w) {
     else
         v.lanes = 4;
     v.lanes = std::clamp(v.lanes, 1, 4);
+    // Traffic keeps to layers "2".."4" and dodges only among them.
+    if (lane_of_layer("1") < v.lanes) v.quiet_lane = lane_of_layer("1");
 
     zl::SpriteRenderer* rs = p->sprite_render ? p->sprite_render.get() : first_sprite(ro);
     int lane = rs ? lane_of_layer(rs->sorting_layer) : -1;

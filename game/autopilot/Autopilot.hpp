@@ -25,9 +25,13 @@
 //   - own lane clearance under avoid_horizon_sec: move to the nearest lane clear for
 //     safe_horizon_sec, crossing only lanes clear for pass_margin_sec; if none, the clearest
 //     reachable lane; if trapped and close, brake (while the brake pad lasts);
-//   - fuel bar under fuel_low: the lane of the soonest fuel can that is reached before anything
-//     beyond it forces the rider out;
+//   - fuel bar under fuel_low: the lane of the soonest fuel can whose lane stays clear
+//     fuel_margin_sec past it (at the speed now: the wheelie is let go for the change);
 //   - trouble within safe_horizon_sec and a plainly better neighbour lane: move early;
+//   - otherwise back to the quiet lane (layer "1", where only obstacles stand) once it is clear
+//     for quiet_lane_sec: among three lanes of traffic the rider is soon boxed in, while a static
+//     obstacle in the quiet lane is always seen coming. Under fuel_low the lane beside it is
+//     home instead, if at most a lane away: a can appears about a second ahead in any lane;
 //   - wheelie (the "btn_click_tak1" button, which also counts wheelie distance) while the lane is
 //     clear at top speed for wheelie_start_sec (kept down to wheelie_hold_sec, wheelie_chased_sec
 //     with a chaser behind), never with a parked police car near the screen (it would call a
@@ -82,8 +86,13 @@ class Autopilot {
         float wheelie_start_sec = 3.5f;
         float wheelie_hold_sec = 2.4f;
         float wheelie_chased_sec = 1.4f;
+        // The lane traffic never drives in is taken back when it stays clear this long, s.
+        float quiet_lane_sec = 3.0f;
         // Fuel bar fill below which fuel cans are worth a lane change.
         float fuel_low = 0.6f;
+        // A can's lane must stay clear this long after the can is reached, s: long enough to
+        // leave again, since the tank may not last without it.
+        float fuel_margin_sec = 0.5f;
         // A rider down this long without the game-over panel is a result anyway, s.
         float fall_panel_wait_sec = 2.5f;
         // Price of the out-of-fuel continue, coins.
@@ -104,9 +113,10 @@ class Autopilot {
 
     // What one step saw.
     struct View {
-        bool found = false;  // a rider and a level manager are in the scene
-        int lanes = 0;       // lanes the rider may use
-        int lane = 0;        // the rider's lane (from its sprite's sorting layer)
+        bool found = false;   // a rider and a level manager are in the scene
+        int lanes = 0;        // lanes the rider may use
+        int lane = 0;         // the rider's lane (from its sprite's sorting layer)
+        int quiet_lane = -1;  // the lane no traffic drives or dodges into (layer "1"), or -1
         float x0 = 0, x1 = 0;
         float speed = 0;       // forward speed now, units/s (0 while the rider is held still)
         float max_speed = 0;   // top wheelie speed, units/s

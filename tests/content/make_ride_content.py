@@ -257,8 +257,10 @@ def write_traffic():
         "pin", tag="pin", components=[sprite("pin", "2"), trigger((0.5, 0.4), (0, 0.2)), KINEMATIC]))
 
     # Effects draw over the road.
+    # The near-miss flash rides along on the rider and goes by itself.
     template("fx/fx_nearmiss.json", obj("fx_nearmiss", position=[0, 1.0],
-                                         components=[sprite("fx_nearmiss", "obstacl", 5)]))
+                                         components=[sprite("fx_nearmiss", "obstacl", 5),
+                                                     comp("DestroyAfter", seconds=1)]))
     template("fx/fx_crash.json", obj("fx_crash", components=[sprite("fx_crash", "obstacl", 6)]))
     template("fx/fx_sparkle.json", obj("fx_sparkle", components=[sprite("fx_sparkle", "UI", 20)]))
     template("fx/fx_turbo_trail.json", obj("fx_turbo_trail", position=[-0.9, 0.45],
@@ -731,8 +733,11 @@ def write_menu():
         toggle_row(70, "موسیقی", "btn_music", "togglemusic", "tik_music"),
         toggle_row(-90, "صدای گفتگو", "btn_dialog", "toggleDialog", "tik_dialog"),
     ])
+    # Start goes to the first story ride, build index 2, through the engine's scene link.
     start = button("btn_start", "btn_next", key="Return", anchor=(0.5, 0.5), pos=(-420, -150),
-                   size=(360, 120), caption="شروع", caption_size=48)
+                   size=(360, 120), caption="شروع", caption_size=48,
+                   on_click=[dict(bind("Canvas/btn_start", "SceneLink", "load_index"), arg=2)])
+    start["components"].append(comp("SceneLink"))
     scene = {"format": 1, "objects": [
         obj("Main Camera", tag="MainCamera", position=[0, 0, -10],
             components=[comp("Camera", orthographic_size=5, background="#9EE3FF")]),

@@ -565,4 +565,25 @@ TEST_F(RideContent, MenuLoadsWithTheSoundSettingsWired) {
     EXPECT_NE(h.find_path("Canvas/btn_start"), nullptr);
 }
 
+TEST_F(RideContent, MenuStartTakesTheFirstStoryRide) {
+    testkit::Harness h;
+    ASSERT_TRUE(h.load("menu"));
+    int before = log::count(log::Level::Error);
+    ASSERT_TRUE(h.click_button("Canvas/btn_start"));
+    h.step(2);
+    EXPECT_EQ(h.world().scenes().active_index(), 2);
+    EXPECT_EQ(log::count(log::Level::Error), before) << log::last(log::Level::Error);
+}
+
+TEST_F(RideContent, TheNearMissFlashGoesByItself) {
+    testkit::Harness h;
+    GameObject* fx = h.world().spawn("fx_nearmiss", {0, 0});
+    ASSERT_NE(fx, nullptr);
+    Ref<GameObject> ref = fx->ref();
+    h.step(30);
+    EXPECT_TRUE(ref) << "shown for a moment";
+    h.step(40);
+    EXPECT_FALSE(ref) << "gone after a second";
+}
+
 }  // namespace

@@ -25,14 +25,12 @@ struct PhysicsComponents : ::testing::Test {
 // The rider and a car: kinematic bodies moved only through their transforms, the rider's box a
 // trigger, as on the story road.
 json story_object(const std::string& name, const std::string& tag, float x, bool trigger,
-                  bool probe_enabled = true) {
-    return {{"name", name},
-            {"tag", tag},
-            {"position", {x, 0}},
-            {"components",
-             json::array({{{"type", "Rigidbody"}, {"body_type", "kinematic"}},
-                          {{"type", "BoxCollider"}, {"size", {2, 1}}, {"is_trigger", trigger}},
-                          {{"type", "test_probe"}, {"enabled", probe_enabled}}})}};
+                  bool probe_enabled = true, bool collider_first = false) {
+    json body = {{"type", "Rigidbody"}, {"body_type", "kinematic"}};
+    json box = {{"type", "BoxCollider"}, {"size", {2, 1}}, {"is_trigger", trigger}};
+    json parts = collider_first ? json::array({box, body}) : json::array({body, box});
+    parts.push_back({{"type", "test_probe"}, {"enabled", probe_enabled}});
+    return {{"name", name}, {"tag", tag}, {"position", {x, 0}}, {"components", parts}};
 }
 
 TEST_F(PhysicsComponents, ObjectsMovedByTheirTransformsMeetThroughATrigger) {
@@ -54,6 +52,30 @@ TEST_F(PhysicsComponents, ObjectsMovedByTheirTransformsMeetThroughATrigger) {
     EXPECT_LT(rider->position().x, 8.2f);
     h.step(10);
     EXPECT_EQ(rp->triggers, 1);  // begins once while they overlap
+}
+
+// Scene data lists components in any order; a collider listed before its body must still make
+// one shape, or every contact arrives twice (a spawner would spawn each wave twice).
+TEST_F(PhysicsComponents, ContactsBeginOnceWhicheverOfBodyAndColliderComesFirst) {
+    for (bool rider_first : {false, true})
+        for (bool car_first : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "rider collider first " << rider_first
+                                            << ", car collider first " << car_first);
+            h.content().add_scene(
+                "road",
+                scene_of(json::array({story_object("rider", "Player", 0, true, true, rider_first),
+                                      story_object("car", "car", 3, true, true, car_first)})));
+            ASSERT_TRUE(h.load("road"));
+            GameObject* rider = h.find("rider");
+            auto* rp = rider->get<Probe>();
+            auto* cp = h.find("car")->get<Probe>();
+            for (int i = 0; i < 30; ++i) {
+                rider->translate({0.1f, 0});
+                h.step();
+            }
+            EXPECT_EQ(rp->triggers, 1);
+            EXPECT_EQ(cp->triggers, 1);
+        }
 }
 
 TEST_F(PhysicsComponents, ADisabledBehaviourStillHearsContacts) {

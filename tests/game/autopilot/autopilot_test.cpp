@@ -469,6 +469,69 @@ TEST(AutopilotPolicy, DecisionsOnHandMadeRoads) {
     }
 }
 
+// On the four-lane road traffic never enters layer "1" (lane 3): the rider rides there, and
+// when low on fuel waits in the lane beside it, since a can appears only a second ahead in any
+// lane.
+TEST(AutopilotPolicy, TheQuietLaneIsHomeAndAMiddleLaneWhenLowOnFuel) {
+    struct Case {
+        const char* name;
+        Autopilot::View v;
+        int lane;
+    };
+    auto quiet = [](int lane) {
+        auto v = road(4, lane);
+        v.quiet_lane = 3;
+        return v;
+    };
+    auto v_free = quiet(0);
+    auto v_soon = quiet(0);
+    v_soon.hazards = {thing(3, 25, 0, 0.5f)};  // 2.2 s ahead in the quiet lane
+    auto v_beside = quiet(0);
+    v_beside.hazards = {thing(1, 0, 10)};  // the lane on the way is taken beside the rider
+    auto v_home = quiet(3);
+    auto v_low_quiet = quiet(3);
+    v_low_quiet.fuel = 0.4f;
+    auto v_low_near = quiet(0);
+    v_low_near.fuel = 0.4f;
+    auto v_low_next = quiet(1);
+    v_low_next.fuel = 0.4f;
+    auto v_low_middle = quiet(2);
+    v_low_middle.fuel = 0.4f;
+    auto v_none = road(4, 0);  // a road without a quiet lane: stay
+
+    const std::vector<Case> cases = {
+        {"a free road: the quiet lane", v_free, 3},
+        {"the quiet lane blocked soon: stay", v_soon, 0},
+        {"a car beside on the way: stay", v_beside, 0},
+        {"already there: stay", v_home, 3},
+        {"low fuel in the quiet lane: the middle lane beside it", v_low_quiet, 2},
+        {"low fuel in the nearest lane: not worth crossing the road", v_low_near, 0},
+        {"low fuel one lane from the lane beside the quiet one: there", v_low_next, 2},
+        {"low fuel in a middle lane: stay", v_low_middle, 2},
+        {"no quiet lane known: stay", v_none, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Autopilot::decide(c.v, Autopilot::Settings{}, false);
+        EXPECT_EQ(d.target_lane, c.lane) << d.why;
+    }
+}
+
+// A can is worth a lane whose next car is close beyond it, as long as there is time to leave
+// again; the closeness is judged at the speed now, the wheelie being let go for the change.
+TEST(AutopilotPolicy, AFuelCanIsTakenWithTimeToLeaveItsLaneAgain) {
+    auto v = road(2, 0);
+    v.fuel = 0.3f;
+    v.fuel_cans = {thing(1, 10, 0, 0.3f)};  // reached in 0.87 s at 10 units/s
+    auto roomy = v;
+    roomy.hazards = {thing(1, 16.8f, 0, 0.5f)};  // 1.5 s now, 1.07 s at the wheelie's 14
+    EXPECT_EQ(Autopilot::decide(roomy, {}, true).target_lane, 1)
+        << Autopilot::decide(roomy, {}, true).why;
+    auto tight = v;
+    tight.hazards = {thing(1, 13.8f, 0, 0.5f)};  // 1.2 s: no time to leave after the can
+    EXPECT_EQ(Autopilot::decide(tight, {}, true).target_lane, 0);
+}
+
 TEST(AutopilotPolicy, WheelieOnlyWhenClearAndUnwatched) {
     Autopilot::Settings s;
     auto clear = road(2, 0);
