@@ -1,5 +1,8 @@
 #include "engine/render/sprite_renderer.hpp"
 
+#include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
+
 #include <algorithm>
 
 #include "engine/core/game_object.hpp"
@@ -75,6 +78,12 @@ void SpriteResolver::apply() {
 
 void SpriteResolver::describe(Describe<SpriteResolver>& d) {
     d.field("category", &SpriteResolver::category).field("label", &SpriteResolver::label);
+}
+
+bool SpriteRenderer::is_visible() const {
+    if (!active_and_enabled()) return false;
+    Camera* cam = Camera::main(world());
+    return cam && cam->is_visible(bounds(), world().input().screen_size);
 }
 
 }  // namespace zl

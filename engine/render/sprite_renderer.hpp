@@ -22,6 +22,9 @@ class SpriteRenderer : public Component {
 
     // World-space bounds of what is drawn (needs the sprite library for the sprite's size).
     Rect bounds() const;
+    // Drawn this frame: enabled, on an active object, and inside the main camera's view of the
+    // screen (headless runs use the input's screen size).
+    bool is_visible() const;
     Rect bounds(const SpriteLibrary& lib) const;
 
     // The drawn rectangle in the object's own space, before its transform: min corner and size,

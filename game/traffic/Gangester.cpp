@@ -11,12 +11,6 @@ namespace zulan {
 
 namespace {
 
-bool on_screen(zl::World& w, const zl::SpriteRenderer* r) {
-    if (!r || !r->active_and_enabled()) return false;
-    zl::Camera* cam = zl::Camera::main(w);
-    return cam && cam->is_visible(r->bounds(), w.input().screen_size);
-}
-
 void tint(zl::GameObject* icon, zl::Color c) {
     if (!icon) return;
     if (auto* img = icon->get<zl::Image>()) img->color = c;
@@ -34,7 +28,7 @@ void Gangester::start() {
 
 void Gangester::update() {
     // Slower than the police once in view: a rider keeping up a fair pace shakes it off.
-    if (on_screen(world(), m_Renderer.get()) && S_player) speed = S_player->Max_Speed / 1.7f;
+    if (m_Renderer && m_Renderer->is_visible() && S_player) speed = S_player->Max_Speed / 1.7f;
 }
 
 void Gangester::fixed_update() {

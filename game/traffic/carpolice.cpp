@@ -11,16 +11,7 @@
 
 namespace zulan {
 
-namespace {
-
-// Seen by the main camera this frame: enabled, on an active object, bounds overlapping the view.
-bool on_screen(zl::World& w, const zl::SpriteRenderer* r) {
-    if (!r || !r->active_and_enabled()) return false;
-    zl::Camera* cam = zl::Camera::main(w);
-    return cam && cam->is_visible(r->bounds(), w.input().screen_size);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void carpolice::start() {
     if (auto* r = object().get_in_children<zl::SpriteRenderer>())
@@ -29,7 +20,7 @@ void carpolice::start() {
 }
 
 void carpolice::update() {
-    if (!on_screen(world(), m_Renderer.get())) return;
+    if (!(m_Renderer && m_Renderer->is_visible())) return;
 
     // A wheelie in view of the parked car is what calls the motor unit, once per car.
     if (zulan::player* rider = player.get(); rider && rider->increaceSpeed) {

@@ -14,12 +14,6 @@ namespace zulan {
 
 namespace {
 
-bool on_screen(zl::World& w, const zl::SpriteRenderer* r) {
-    if (!r || !r->active_and_enabled()) return false;
-    zl::Camera* cam = zl::Camera::main(w);
-    return cam && cam->is_visible(r->bounds(), w.input().screen_size);
-}
-
 void tint(zl::GameObject* icon, zl::Color c) {
     if (!icon) return;
     if (auto* img = icon->get<zl::Image>()) img->color = c;
@@ -47,7 +41,7 @@ void motorpolice::update() {
     const bool fallen = rider && rider->isfall;
 
     // Off screen the icon stands in for the unit; on screen it chases at two thirds of top speed.
-    if (!on_screen(world(), m_Renderer.get()) || fallen) {
+    if (!(m_Renderer && m_Renderer->is_visible()) || fallen) {
         tint(uidetect.get(), kShown);
         if (sound) sound->stop();
     } else {

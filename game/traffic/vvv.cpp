@@ -31,14 +31,6 @@ zl::Vec2 move_towards(zl::Vec2 from, zl::Vec2 to, float max_step) {
     return from + d * (max_step / len);
 }
 
-// Seen by the main camera this frame (headless runs use the input's screen size).
-bool on_screen(zl::World& w, const zl::SpriteRenderer* sr) {
-    if (!sr || !sr->active_and_enabled()) return false;
-    zl::Camera* cam = zl::Camera::main(w);
-    if (!cam) return false;
-    return cam->is_visible(sr->bounds(), w.input().screen_size);
-}
-
 void set_icon_color(zl::GameObject* icon, zl::Color c) {
     if (!icon) return;
     if (auto* img = icon->get<zl::Image>()) img->color = c;
@@ -99,7 +91,7 @@ void vvv::chase(float dt) {
     zl::GameObject* icon = uidetect.get();
     bool fallen = p && p->isfall;
     zl::AudioSource* siren = sound.get();
-    if (!on_screen(world(), m_Renderer.get()) || fallen) {
+    if (!(m_Renderer && m_Renderer->is_visible()) || fallen) {
         // The icon marks a chaser that is off screen.
         set_icon_color(icon, {1, 1, 1, 1});
         if (siren) siren->stop();
