@@ -26,12 +26,14 @@ struct RawParam {
 };
 
 struct RawClip {
+    std::string target;
     std::vector<std::string> frames;
     float frame_duration = 0.1f;  // seconds per frame, unless durations are given
     std::vector<float> durations;
     bool loop = true;
     static void describe(RecordDescribe<RawClip>& d) {
-        d.field("frames", &RawClip::frames)
+        d.field("target", &RawClip::target)
+            .field("frames", &RawClip::frames)
             .field("frame_duration", &RawClip::frame_duration)
             .field("durations", &RawClip::durations)
             .field("loop", &RawClip::loop);
@@ -52,12 +54,14 @@ struct RawEvent {
 struct RawState {
     std::string name;
     RawClip clip;
+    std::vector<RawClip> tracks;
     float speed = 1;
     std::vector<RawEvent> events;
     std::vector<json> behaviours;
     static void describe(RecordDescribe<RawState>& d) {
         d.field("name", &RawState::name)
             .field("clip", &RawState::clip)
+            .field("tracks", &RawState::tracks)
             .field("speed", &RawState::speed)
             .field("events", &RawState::events)
             .field("behaviours", &RawState::behaviours);
@@ -104,6 +108,7 @@ struct RawController {
 
 AnimClip build_clip(const RawClip& raw, ReadContext& ctx, const std::string& path) {
     AnimClip c;
+    c.target = raw.target;
     c.loop = raw.loop;
     c.sprites = raw.frames;
     if (!raw.durations.empty() && raw.durations.size() != raw.frames.size())
@@ -215,6 +220,9 @@ std::shared_ptr<const AnimationController> parse_animation_controller(
             st.speed = 1;
         }
         st.clip = build_clip(s.clip, ctx, path + "/clip");
+        for (size_t k = 0; k < s.tracks.size(); ++k)
+            st.tracks.push_back(
+                build_clip(s.tracks[k], ctx, path + "/tracks/" + std::to_string(k)));
         for (size_t e = 0; e < s.events.size(); ++e) {
             auto& ev = s.events[e];
             std::string epath = path + "/events/" + std::to_string(e);

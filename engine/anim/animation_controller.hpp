@@ -26,6 +26,9 @@ struct AnimParam {
 
 // A run of sprite frames. starts[i] is when frame i begins, in clip seconds.
 struct AnimClip {
+    // The child (a path below the animator's object) whose sprite the clip sets; empty: the
+    // animator's own object. "{label}" in a frame name is that object's sprite-variant label.
+    std::string target;
     std::vector<std::string> sprites;
     std::vector<double> starts;
     double length = 0;  // seconds
@@ -48,6 +51,7 @@ struct AnimBehaviourEntry {
 struct AnimState {
     std::string name;
     AnimClip clip;
+    std::vector<AnimClip> tracks;  // more sprites that change with the state, on other children
     float speed = 1;
     std::vector<AnimEvent> events;
     std::vector<AnimBehaviourEntry> behaviours;

@@ -247,14 +247,32 @@ void Animator::fire_events(double from, double to, bool include_from) {
     }
 }
 
-void Animator::apply_sprite() {
-    const std::string& s = current_sprite();
+namespace {
+// Sets one clip's frame on its target: the animator's object or a child of it.
+void apply_clip(GameObject& self, const AnimClip& c, double t) {
+    int f = c.frame_at(t);
+    if (f < 0) return;
+    GameObject* o = c.target.empty() ? &self : self.find_child(c.target);
+    if (!o) return;
+    std::string s = c.sprites[f];
+    if (size_t at = s.find("{label}"); at != std::string::npos) {
+        auto* res = o->get<SpriteResolver>();
+        s.replace(at, 7, res ? res->label : std::string("A"));
+    }
     if (s.empty()) return;
-    if (auto* r = object().get<SpriteRenderer>()) {
+    if (auto* r = o->get<SpriteRenderer>()) {
         if (r->sprite != s) r->sprite = s;
-    } else if (auto* im = object().get<Image>()) {
+    } else if (auto* im = o->get<Image>()) {
         if (im->sprite != s) im->sprite = s;
     }
+}
+}  // namespace
+
+void Animator::apply_sprite() {
+    if (!ctl_ || state_ < 0) return;
+    const AnimState& st = ctl_->states[state_];
+    apply_clip(object(), st.clip, time_);
+    for (auto& track : st.tracks) apply_clip(object(), track, time_);
 }
 
 const std::string& Animator::current_sprite() const {

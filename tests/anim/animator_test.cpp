@@ -401,3 +401,54 @@ TEST(AnimationControllerFile, TheSampleInTheContentFolderLoadsCleanly) {
 }
 
 }  // namespace
+
+namespace zl::test_support {
+namespace {
+
+// A ride's wheelie: the bike child and the hero child change pose together, the hero in the
+// outfit its sprite resolver shows.
+TEST_F(AnimFixture, ClipsAndTracksSetSpritesOnChildrenWithTheirResolverLabel) {
+    json ctl = {
+        {"format", 1},
+        {"parameters", json::array({{{"name", "tak1"}, {"type", "bool"}}})},
+        {"default_state", "ride"},
+        {"states",
+         json::array(
+             {{{"name", "ride"},
+               {"clip", {{"target", "ride"}, {"frames", {"bike"}}}},
+               {"tracks", json::array({{{"target", "zulan"}, {"frames", {"zulan_{label}"}}}})}},
+              {{"name", "wheelie"},
+               {"clip", {{"target", "ride"}, {"frames", {"bike_up"}}}},
+               {"tracks",
+                json::array({{{"target", "zulan"}, {"frames", {"zulan_{label}_up"}}}})}}})},
+        {"transitions",
+         json::array(
+             {{{"from", "ride"},
+               {"to", "wheelie"},
+               {"conditions", json::array({{{"parameter", "tak1"}}})}},
+              {{"from", "wheelie"},
+               {"to", "ride"},
+               {"conditions", json::array({{{"parameter", "tak1"}, {"value", false}}})}}})}};
+    Rig r = rig("ride_rig", ctl);
+    GameObject& bike = h.world().create("ride", r.obj);
+    auto& bike_sprite = bike.add<SpriteRenderer>();
+    GameObject& hero = h.world().create("zulan", r.obj);
+    auto& hero_sprite = hero.add<SpriteRenderer>();
+    auto& outfit = hero.add<SpriteResolver>();
+    outfit.category = "zulan";
+    outfit.set_label("C");
+    step();
+    EXPECT_EQ(bike_sprite.sprite, "bike");
+    EXPECT_EQ(hero_sprite.sprite, "zulan_C");
+    r.anim->set_bool("tak1", true);
+    step();
+    EXPECT_EQ(bike_sprite.sprite, "bike_up");
+    EXPECT_EQ(hero_sprite.sprite, "zulan_C_up");
+    EXPECT_EQ(r.sprite->sprite, "");  // the animator's own sprite is left alone
+    r.anim->set_bool("tak1", false);
+    step();
+    EXPECT_EQ(hero_sprite.sprite, "zulan_C");
+}
+
+}  // namespace
+}  // namespace zl::test_support

@@ -114,8 +114,15 @@ def ride_controller(key, motorbike):
     base = f"ride_{key}"
     up = f"ride_{key}_up" if motorbike else base
     fall = f"ride_{key}_fall" if motorbike else base
-    # The frames name the pose of each state; the ride's sprites are on its children, so the
-    # clips mainly give the brake state its length (0.8 s of speed 2, then back to riding).
+    hero, hero_up = "zulan_{label}", ("zulan_{label}_up" if motorbike else "zulan_{label}")
+    hurt = "zulan_hurt_{label}"
+
+    # Each state poses the ride's two children: the bike (or animal) and the hero in the outfit
+    # its sprite resolver shows. The brake state also gives the brake its length (0.8 s).
+    def pose(ride, rider, **clip):
+        return {"clip": {"target": "ride", "frames": [ride], **clip},
+                "tracks": [{"target": "zulan", "frames": [rider], **clip}]}
+
     return {
         "format": 1,
         "parameters": [
@@ -128,12 +135,12 @@ def ride_controller(key, motorbike):
         ],
         "default_state": "ride",
         "states": [
-            {"name": "ride", "clip": {"frames": [base], "loop": True}},
-            {"name": "wheelie", "clip": {"frames": [up], "loop": True}},
-            {"name": "break", "clip": {"frames": [base], "durations": [0.8], "loop": False},
+            {"name": "ride", **pose(base, hero, loop=True)},
+            {"name": "wheelie", **pose(up, hero_up, loop=True)},
+            {"name": "break", **pose(base, hero, durations=[0.8], loop=False),
              "behaviours": ["state_break"]},
-            {"name": "damage", "clip": {"frames": [base], "loop": True}},
-            {"name": "fall", "clip": {"frames": [fall], "loop": False}},
+            {"name": "damage", **pose(base, hurt, loop=True)},
+            {"name": "fall", **pose(fall, hurt, loop=False)},
         ],
         "transitions": [
             {"from": "any", "to": "fall", "conditions": [{"parameter": "fall"}]},
