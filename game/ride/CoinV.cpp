@@ -6,6 +6,7 @@
 #include "engine/core/world.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/ride/sound_manager.hpp"
 
@@ -51,7 +52,7 @@ void CoinV::fly() {
         return;
     }
     zl::Ref<zl::GameObject> me = self.ref();
-    zl::tween::move(self, counter->position(), kFlightSeconds)
+    zl::tween::move(self, zl::seen_world_position(*counter), kFlightSeconds)
         .ease(zl::Ease::OutElastic)
         .on_complete([me] {
             if (zl::GameObject* o = me.get()) o->world().destroy(*o);

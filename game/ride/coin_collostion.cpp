@@ -7,6 +7,7 @@
 #include "engine/core/collider.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/sound_manager.hpp"
 
@@ -54,7 +55,7 @@ void coin_collostion::update() {
     if (!icon) return;
     zl::GameObject& self = object();
     zl::Vec2 p = self.position();
-    zl::Vec2 goal = icon->position();
+    zl::Vec2 goal = zl::seen_world_position(*icon);
     float dx = goal.x - p.x, dy = goal.y - p.y;
     float dist = std::sqrt(dx * dx + dy * dy);
     float step = kFlySpeed * world().time().frame_delta;
