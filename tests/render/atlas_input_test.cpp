@@ -4,6 +4,7 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/core/log.hpp"
 #include "engine/platform/sdl_input.hpp"
@@ -17,9 +18,9 @@ namespace {
 class RenderAtlas : public RenderFixture {
   protected:
     RenderAtlas() {
+        // ctest runs each test in its own process, several at once: one folder per process.
         dir = std::filesystem::temp_directory_path() /
-              ("zulan_atlas_test_" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+              ("zulan_atlas_test_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
