@@ -5,6 +5,7 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/core/log.hpp"
 #include "engine/text/text_renderer.hpp"
@@ -235,7 +236,8 @@ TEST_F(RenderDraw, RenderingTwiceGivesIdenticalPixelsAndPngBytes) {
     ASSERT_EQ(a->pitch, b->pitch);
     EXPECT_EQ(std::memcmp(a->pixels, b->pixels, size_t(a->pitch) * a->h), 0);
 
-    auto dir = std::filesystem::temp_directory_path() / "zulan_render_test";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zulan_render_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(save_png(target.renderer(), dir / "a.png"));
     ASSERT_TRUE(save_png(other.renderer(), dir / "b.png"));

@@ -6,6 +6,7 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,7 +17,8 @@ std::string read_all(const std::filesystem::path& p) {
 
 // The demo scene shot headless after 120 frames: a 1280x720 PNG, the same bytes on every run.
 TEST(RenderScreenshotCli, TwoRunsWriteIdenticalPngs) {
-    auto dir = std::filesystem::temp_directory_path() / "zulan_screenshot_cli";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zulan_screenshot_cli_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto run = [&](const std::string& out) {
