@@ -87,6 +87,11 @@ void register_game_types(zl::Registry& r) {
     r.add<motorpolice>("motorpolice");
     r.add<peple>("peple");
     r.add<Gangester>("Gangester");
+    register_menu_types(r);
+    register_shop_types(r);
+    register_story_types(r);
+    register_score_types(r);
+    register_online_types(r);
 }
 
 }  // namespace zulan

@@ -1,0 +1,8 @@
+#include "engine/core/registry.hpp"
+#include "game/game_types.hpp"
+
+namespace zulan {
+
+void register_menu_types(zl::Registry& /*r*/) {}
+
+}  // namespace zulan
