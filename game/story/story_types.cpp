@@ -1,5 +1,9 @@
 #include "engine/core/registry.hpp"
 #include "game/game_types.hpp"
+#include "game/story/cutscean9.hpp"
+#include "game/story/dialogs_manager.hpp"
+#include "game/story/end_level.hpp"
+#include "game/story/nextscean_cinamtic.hpp"
 #include "game/story/story.hpp"
 
 namespace zulan {
@@ -7,6 +11,10 @@ namespace zulan {
 void register_story_types(zl::Registry& r) {
     // Story panels, dialogues, cinematics and the final scene.
     r.add<story>("story");
+    r.add<dialogs_manager>("dialogs_manager");
+    r.add<cutscean9>("cutscean9");
+    r.add<nextscean_cinamtic>("nextscean_cinamtic");
+    r.add<end_level>("end_level");
 }
 
 }  // namespace zulan
