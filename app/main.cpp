@@ -18,6 +18,9 @@
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
 //   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
+//                                  as a finger would, before the frames run; repeatable, in order,
+//                                  half a second apart (to shoot a menu's panels)
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -41,6 +45,7 @@
 #include "engine/scene/content_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
 #include "game/game_types.hpp"
@@ -59,6 +64,7 @@ struct Options {
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    std::vector<std::string> clicks;  // buttons tapped, in order, before the frames run
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -96,6 +102,9 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.frames = int(n);
             else
                 o.seed = n;
+        } else if (a == "--click") {
+            if (!value(v)) return std::nullopt;
+            o.clicks.push_back(v);
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -115,6 +124,7 @@ std::optional<Options> parse(int argc, char** argv) {
 const char* kUsage =
     "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
+    "                        [--click PATH]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--seed S] [--screenshot FILE]\n"
     "       zulan --check-content\n";
 
@@ -184,6 +194,40 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     return 0;
 }
 
+// The object at a path from the scene root ("Canvas/panel/button").
+zl::GameObject* find_path(zl::World& world, std::string_view path) {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (auto& r : world.roots()) {
+        if (r->name != first) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (auto* o = r->find_child(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+// Taps the element at the path as a finger would (down for a frame, then up), then lets half a
+// second pass. False, with a line on stderr, if there is no such element on screen.
+bool tap_path(zl::World& world, const std::string& path, int64_t id) {
+    const float dt = 1.0f / 60.0f;
+    zl::GameObject* o = find_path(world, path);
+    zl::Rect r;
+    if (!o || !o->active_in_hierarchy() || !zl::element_rect(*o, r)) {
+        std::fprintf(stderr, "zulan: --click %s: no such element on screen\n", path.c_str());
+        return false;
+    }
+    const zl::Vec2 at = zl::canvas_to_screen(world, {r.x + r.w / 2, r.y + r.h / 2});
+    world.input().touch_begin(id, at);
+    world.frame(dt);
+    world.input().begin_frame();
+    world.input().touch_end(id);
+    for (int i = 0; i < 30; ++i) {
+        world.frame(dt);
+        world.input().begin_frame();
+    }
+    return true;
+}
+
 int run_headless(const Options& o, zl::ContentLibrary& content) {
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
@@ -195,6 +239,15 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     auto target = screenshot_target(o, world);
     load_scene_arg(world, o.scene);
     const float dt = 1.0f / 60.0f;
+    int64_t touch = 1;
+    for (const std::string& path : o.clicks) {
+        // The scene settles before each tap (menus pop their buttons in).
+        for (int i = 0; i < 30; ++i) {
+            world.frame(dt);
+            world.input().begin_frame();
+        }
+        if (!tap_path(world, path, touch++)) return 1;
+    }
     int f = 0;
     for (; f < o.frames && !world.quit_requested(); ++f) {
         world.frame(dt);

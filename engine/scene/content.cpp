@@ -64,6 +64,26 @@ bool string_list(const json& j, const std::string& file, const std::string& path
     }
     return true;
 }
+// "backend": {"title_id": "...", "managed": false, "url": "", "timeout_sec": 10}
+void read_backend(const json& v, const std::string& file, const std::string& path,
+                  BackendSettings& b, std::vector<std::string>& errors) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& k = it.key();
+        const json& x = it.value();
+        if (k == "title_id" && x.is_string()) {
+            b.title_id = x.get<std::string>();
+        } else if (k == "managed" && x.is_boolean()) {
+            b.managed = x.get<bool>();
+        } else if (k == "url" && x.is_string()) {
+            b.url = x.get<std::string>();
+        } else if (k == "timeout_sec" && x.is_number() && x.get<float>() > 0) {
+            b.timeout_sec = x.get<float>();
+        } else {
+            errors.push_back(file + ": " + path + "/" + k + ": unknown or malformed setting");
+        }
+    }
+}
+
 }  // namespace
 
 void ContentLibrary::read_settings(const json& j, const std::string& file,
@@ -95,6 +115,8 @@ void ContentLibrary::read_settings(const json& j, const std::string& file,
             s.reference_resolution = {v[0].get<float>(), v[1].get<float>()};
         } else if (k == "layer_collisions_off") {
             // handled after the layer names are known
+        } else if (k == "backend" && v.is_object()) {
+            read_backend(v, file, path, s.backend, errors);
         } else {
             errors.push_back(file + ": " + path + ": unknown or malformed setting");
         }

@@ -16,9 +16,12 @@ void camera_Fallow::update() {
     zl::Vec2 rider = p->position();
     float y = vertical_falow ? rider.y : me.position().y;
     // z adds to the camera's own depth every frame, not to a fixed base.
-    zl::Vec2 at{rider.x + offset.x, y + offset.y};
-    if (limit) at = limited(at);
+    zl::Vec2 free{rider.x + offset.x, y + offset.y};
+    zl::Vec2 at = limit ? limited(free) : free;
     me.set_position(at, me.z() + offset.z);
+    // The rider moves in physics steps and is drawn between them: so is the camera, on the axes
+    // where it follows (not where a level edge holds it).
+    me.draw_with(p, {at.x == free.x ? 1.0f : 0.0f, vertical_falow && at.y == free.y ? 1.0f : 0.0f});
 }
 
 zl::Vec2 camera_Fallow::limited(zl::Vec2 at) const {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the story ride content: templates, animation controllers, the ride levels and the menu.
+"""Writes the story ride content: templates, animation controllers and the ride levels.
 
 Run from the repository root:  python3 tests/content/make_ride_content.py
 The JSON it writes is committed; edit the numbers here and run it again rather than editing the
@@ -717,52 +717,6 @@ def write_level(level):
     write(f"scenes/{name}.json", scene)
 
 
-# ---------------------------------------------------------------------------------------------
-# menu (first form: title, start, the sound settings)
-
-TICKS = ["tick_on", "tick_off"]
-
-
-def write_menu():
-    def toggle_row(y, caption, btn, handler, tick):
-        return obj(f"row_{btn}", components=[rect(pos=(0, y), size=(760, 120))], children=[
-            label(caption, 48, INK, (140, 0), (440, 90), "caption"),
-            obj(btn, components=[rect(pos=(-230, 0), size=(120, 120)), image("", "#FFF8EC"),
-                                 comp("Button", on_click=[bind("menu_music", "music_game", handler)])],
-                children=[obj(tick, components=[rect(size=(100, 100)),
-                                                image(TICKS[0], raycast_target=False)])]),
-        ])
-
-    settings = obj("panel_setting", components=[
-        rect((0.5, 0.5), (420, -150), (900, 600)), image("panel_bg"),
-        comp("cheakmusicsetting", img=TICKS)], children=[
-        label("تنظیمات", 64, INK, (0, 225), (800, 100), "title"),
-        toggle_row(70, "موسیقی", "btn_music", "togglemusic", "tik_music"),
-        toggle_row(-90, "صدای گفتگو", "btn_dialog", "toggleDialog", "tik_dialog"),
-    ])
-    # Start goes to the first story ride, build index 2, through the engine's scene link.
-    start = button("btn_start", "btn_next", key="Return", anchor=(0.5, 0.5), pos=(-420, -150),
-                   size=(360, 120), caption="شروع", caption_size=48,
-                   on_click=[dict(bind("Canvas/btn_start", "SceneLink", "load_index"), arg=2)])
-    start["components"].append(comp("SceneLink"))
-    scene = {"format": 1, "objects": [
-        obj("Main Camera", tag="MainCamera", position=[0, 0, -10],
-            components=[comp("Camera", orthographic_size=5, background="#9EE3FF")]),
-        obj("menu_music", components=[
-            comp("AudioSource", clip="music_menu", loop=True, music=True, volume=0.5),
-            comp("music_game", img=TICKS)]),
-        obj("Canvas", components=[comp("Canvas"), rect(stretch=True)], children=[
-            obj("title", components=[rect((0.5, 1), (0, -150), (1400, 180)),
-                                     text("زولان", 140, INK, bold=True)]),
-            obj("subtitle", components=[rect((0.5, 1), (0, -290), (1400, 90)),
-                                        text("موتورسواری در خیابان‌های تهران", 56, INK)]),
-            start,
-            settings,
-        ]),
-    ]}
-    write("scenes/menu.json", scene)
-
-
 def main():
     write_rides()
     write_traffic()
@@ -770,7 +724,6 @@ def main():
     write_ui_animations()
     for level in LEVELS:
         write_level(level)
-    write_menu()
 
 
 if __name__ == "__main__":
