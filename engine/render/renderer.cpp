@@ -203,7 +203,12 @@ void Renderer::draw_world(World& w, Vec2 screen) {
     Camera* cam = Camera::main(w);
     if (!cam || screen.y <= 0 || cam->orthographic_size <= 0) return;
     float px_per_unit = screen.y / (2 * cam->orthographic_size);
-<<<<<<< HEAD
+    // Everything is drawn where it is between the last two physics steps, the camera too.
+    float alpha = w.draw_alpha();
+    Rect view = cam->view_rect(screen);
+    Vec2 cam_shift = cam->object().drawn_position(alpha) - cam->object().position();
+    view.x += cam_shift.x;
+    view.y += cam_shift.y;
     // Terrain bands sort with the sprites by layer and order (before sprites of the same order).
     struct Band {
         int layer, order;
@@ -222,17 +227,8 @@ void Renderer::draw_world(World& w, Vec2 screen) {
             while (next_band < bands.size() &&
                    (bands[next_band].layer < layer ||
                     (bands[next_band].layer == layer && bands[next_band].order <= sr->order)))
-                draw_terrain(*bands[next_band++].t, *cam, screen);
+                draw_terrain(*bands[next_band++].t, view, screen);
         }
-        if (!cam->is_visible(sr->bounds(*sprites_), screen)) {
-=======
-    // Everything is drawn where it is between the last two physics steps, the camera too.
-    float alpha = w.draw_alpha();
-    Rect view = cam->view_rect(screen);
-    Vec2 cam_shift = cam->object().drawn_position(alpha) - cam->object().position();
-    view.x += cam_shift.x;
-    view.y += cam_shift.y;
-    for (SpriteRenderer* sr : draw_order(w)) {
         GameObject& o = sr->object();
         Vec2 pos = o.drawn_position(alpha);
         Rect b = sr->bounds(*sprites_);
@@ -241,20 +237,18 @@ void Renderer::draw_world(World& w, Vec2 screen) {
         b.y += lag.y;
         if (b.x > view.x + view.w || b.x + b.w < view.x || b.y > view.y + view.h ||
             b.y + b.h < view.y) {
->>>>>>> main
             ++stats_.culled;
             continue;
         }
         Vec2 p{(pos.x - view.x) / view.w * screen.x, (pos.y - view.y) / view.h * screen.y};
         draw_sprite(*sr, px_per_unit, {p.x, screen.y - p.y}, o.drawn_rotation(alpha));
     }
-    while (next_band < bands.size()) draw_terrain(*bands[next_band++].t, *cam, screen);
+    while (next_band < bands.size()) draw_terrain(*bands[next_band++].t, view, screen);
 }
 
-void Renderer::draw_terrain(Terrain& t, const Camera& cam, Vec2 screen) {
+void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
     const std::vector<Vec2>& s = t.surface();
-    if (s.size() < 2) return;
-    Rect view = cam.view_rect(screen);
+    if (s.size() < 2 || view.w <= 0 || view.h <= 0) return;
     const float view_x0 = view.x, view_x1 = view.x + view.w, view_y0 = view.y;
     if (s.back().x < view_x0 || s.front().x > view_x1) return;
 
@@ -284,8 +278,8 @@ void Renderer::draw_terrain(Terrain& t, const Camera& cam, Vec2 screen) {
         return tl;
     };
     auto to_px = [&](Vec2 p) {
-        Vec2 q = cam.world_to_screen(p, screen);
-        return SDL_FPoint{q.x, screen.y - q.y};
+        return SDL_FPoint{(p.x - view.x) / view.w * screen.x,
+                          screen.y - (p.y - view.y) / view.h * screen.y};
     };
     auto emit_quad = [&](Vec2 a_top, Vec2 b_top, Vec2 b_bot, Vec2 a_bot, float ua, float ub,
                          float vt, float vb, const Tile& tl, SDL_Color c) {

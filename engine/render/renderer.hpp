@@ -77,13 +77,9 @@ class Renderer {
     struct Quad;
 
     void draw_world(World& w, Vec2 screen);
-<<<<<<< HEAD
-    void draw_sprite(SpriteRenderer& sr, float px_per_unit, Vec2 screen_pivot);
-    // The columns of a terrain band the camera sees, as textured triangles.
-    void draw_terrain(Terrain& t, const Camera& cam, Vec2 screen);
-=======
     void draw_sprite(SpriteRenderer& sr, float px_per_unit, Vec2 screen_pivot, float rotation_deg);
->>>>>>> main
+    // The columns of a terrain band inside the drawn view, as textured triangles.
+    void draw_terrain(Terrain& t, const Rect& view, Vec2 screen);
     void draw_ui(World& w, Vec2 screen);
     void draw_ui_node(GameObject& o, const Affine& to_screen, float ui_scale, bool is_root);
     void draw_image(Image& img, const Rect& r, const Affine& m);
