@@ -18,6 +18,8 @@
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
 //   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --tap FRAME:PATH               headless: a finger taps the UI element at PATH ("Canvas/a/b")
+//                                  at frame FRAME and lifts on the next; repeatable
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -41,6 +44,7 @@
 #include "engine/scene/content_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
 #include "game/game_types.hpp"
@@ -59,6 +63,11 @@ struct Options {
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    struct Tap {
+        int frame;
+        std::string path;
+    };
+    std::vector<Tap> taps;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -98,6 +107,16 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.seed = n;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--tap") {
+            if (!value(v)) return std::nullopt;
+            size_t colon = v.find(':');
+            char* end = nullptr;
+            long frame = colon == std::string::npos ? -1 : std::strtol(v.c_str(), &end, 10);
+            if (frame < 0 || end != v.c_str() + colon || colon + 1 >= v.size()) {
+                std::fprintf(stderr, "zulan: --tap takes FRAME:PATH\n");
+                return std::nullopt;
+            }
+            o.taps.push_back({int(frame), v.substr(colon + 1)});
         } else if (a == "--data-dir") {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
@@ -115,6 +134,7 @@ std::optional<Options> parse(int argc, char** argv) {
 const char* kUsage =
     "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
+    "             [--tap FRAME:PATH]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--seed S] [--screenshot FILE]\n"
     "       zulan --check-content\n";
 
@@ -184,6 +204,27 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     return 0;
 }
 
+// The UI element at a path from a scene root ("Canvas/panel/button"), active or not.
+zl::GameObject* find_path(zl::World& world, std::string_view path) {
+    size_t slash = path.find('/');
+    if (slash == std::string_view::npos) return world.find_including_inactive(path);
+    for (auto& r : world.roots())
+        if (r->name == path.substr(0, slash))
+            if (auto* o = r->find_child(path.substr(slash + 1))) return o;
+    return nullptr;
+}
+
+// A finger goes down on the element's centre this frame (lifted the next frame).
+void tap(zl::World& world, const std::string& path, int64_t id) {
+    zl::GameObject* o = find_path(world, path);
+    zl::Rect r;
+    if (!o || !zl::element_rect(*o, r)) {
+        zl::log::error("--tap: no UI element at \"{}\"", path);
+        return;
+    }
+    world.input().touch_begin(id, zl::canvas_to_screen(world, {r.x + r.w / 2, r.y + r.h / 2}));
+}
+
 int run_headless(const Options& o, zl::ContentLibrary& content) {
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
@@ -196,7 +237,14 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     load_scene_arg(world, o.scene);
     const float dt = 1.0f / 60.0f;
     int f = 0;
+    int64_t lifting = 0;
     for (; f < o.frames && !world.quit_requested(); ++f) {
+        if (lifting) world.input().touch_end(lifting), lifting = 0;
+        for (size_t i = 0; i < o.taps.size(); ++i)
+            if (o.taps[i].frame == f) {
+                lifting = 1000 + int64_t(i);
+                tap(world, o.taps[i].path, lifting);
+            }
         world.frame(dt);
         world.input().begin_frame();
     }
