@@ -82,8 +82,9 @@ TEST_F(PageSnap, LaysPagesEdgeToEdgeAndOpensOnTheStartingPage) {
     EXPECT_FLOAT_EQ(x(), page_x(0));
     EXPECT_EQ(s._fastSwipeThresholdMaxLimit, 400);
     for (int i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ(content->object().child(size_t(i))->get<RectTransform>()->anchored_position.x,
-                        float(i * 400 - 800));
+        EXPECT_FLOAT_EQ(
+            content->object().child(size_t(i))->get<RectTransform>()->anchored_position.x,
+            float(i * 400 - 800));
 }
 
 TEST_F(PageSnap, AnEndedDragLandsOnTheExpectedPage) {
