@@ -18,6 +18,8 @@
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
 //   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --backend URL                  the online backend (e.g. a local build/zulan-server); else
+//                                  ZULAN_BACKEND_URL, else content/project.json "backend"
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,6 +35,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/net/playfab.hpp"
 #include "engine/platform/app.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_types.hpp"
@@ -56,6 +59,7 @@ struct Options {
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
+    std::string backend;
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
@@ -102,6 +106,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--backend") {
+            if (!value(o.backend)) return std::nullopt;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -113,7 +119,7 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 const char* kUsage =
-    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
+    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "       zulan --headless --scene <index|name> --autopilot [--seed S] [--screenshot FILE]\n"
     "       zulan --check-content\n";
@@ -245,6 +251,7 @@ int main(int argc, char** argv) {
     if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;
 
     if (!opts->data_dir.empty()) zl::paths::set_data_dir_override(opts->data_dir);
+    if (!opts->backend.empty()) zl::net::set_backend_url_override(opts->backend);
     zl::log::open_file(zl::paths::data_dir() / "zulan.log");
 
     zl::ContentLibrary content;
