@@ -126,7 +126,8 @@ TEST_F(Client, FailuresArriveInTheSdkShape) {
              net().configure({"zulan", "http://127.0.0.1:1", 2000});
          },
          408, 2},
-        {"garbage", [&] { proxy->add({.fault = zl::test::Fault::Garbage}); }, 408, 2},
+        {"garbage", [&] { proxy->add(zl::test::FaultRule().with(zl::test::Fault::Garbage)); }, 408,
+         2},
         {"no ticket", [] {}, 401, 1074},
     };
     for (auto& c : cases) {

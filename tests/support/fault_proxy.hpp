@@ -20,6 +20,30 @@ struct FaultRule {
     int delay_ms = 0;  // before doing the rest
     int status = 500;  // for Status
     std::string body;  // for Status (a default PlayFab error when empty)
+
+    FaultRule& on(std::string c) {
+        call = std::move(c);
+        return *this;
+    }
+    FaultRule& matching(std::string s) {
+        body_has = std::move(s);
+        return *this;
+    }
+    FaultRule& with(Fault f) {
+        fault = f;
+        return *this;
+    }
+    FaultRule& after_ms(int ms) {
+        delay_ms = ms;
+        return *this;
+    }
+    // Answers this status and body itself.
+    FaultRule& answer(int s, std::string b = {}) {
+        fault = Fault::Status;
+        status = s;
+        body = std::move(b);
+        return *this;
+    }
 };
 
 class FaultProxy {

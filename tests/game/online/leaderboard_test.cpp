@@ -166,13 +166,19 @@ TEST_F(Board, ThreeBoardLoadCallsBackOnceWhateverTheOrder) {
         SCOPED_TRACE(
             fmt::format("{} {} {} {}", c.delay_best, c.delay_high, c.delay_total, c.high_fails));
         proxy->clear();
-        proxy->add({.call = "GetLeaderboard", .body_has = "best_time", .delay_ms = c.delay_best});
-        proxy->add({.call = "GetLeaderboard",
-                    .body_has = "high_score",
-                    .fault = c.high_fails ? zl::test::Fault::Status : zl::test::Fault::Pass,
-                    .delay_ms = c.delay_high});
-        proxy->add(
-            {.call = "GetLeaderboard", .body_has = "total_score", .delay_ms = c.delay_total});
+        proxy->add(zl::test::FaultRule()
+                       .on("GetLeaderboard")
+                       .matching("best_time")
+                       .after_ms(c.delay_best));
+        proxy->add(zl::test::FaultRule()
+                       .on("GetLeaderboard")
+                       .matching("high_score")
+                       .with(c.high_fails ? zl::test::Fault::Status : zl::test::Fault::Pass)
+                       .after_ms(c.delay_high));
+        proxy->add(zl::test::FaultRule()
+                       .on("GetLeaderboard")
+                       .matching("total_score")
+                       .after_ms(c.delay_total));
         int ok = 0, failed = 0;
         PlayfabManager::LoadLeaderboards(
             world(), [&] { ++ok; }, [&] { ++failed; });
@@ -186,7 +192,7 @@ TEST_F(Board, ThreeBoardLoadCallsBackOnceWhateverTheOrder) {
     }
     // A load started while another waits: only the newer one answers, once.
     proxy->clear();
-    proxy->add({.call = "GetLeaderboard", .delay_ms = 200});
+    proxy->add(zl::test::FaultRule().on("GetLeaderboard").after_ms(200));
     int first = 0, second = 0;
     PlayfabManager::LoadLeaderboards(
         world(), [&] { ++first; }, [&] { ++first; });
@@ -205,8 +211,7 @@ TEST_F(Board, OneBoardFailingShowsTheDatabasePanelAndDrawsNoBoard) {
     seed({{5, "Five"}});
     make_account();
     store().set_int("User", 1);
-    proxy->add(
-        {.call = "GetLeaderboard", .body_has = "total_score", .fault = zl::test::Fault::Status});
+    proxy->add(zl::test::FaultRule().on("GetLeaderboard").matching("total_score").answer(500));
     open_hub();
     EXPECT_TRUE(active("error_db"));
     EXPECT_TRUE(rows().empty());
@@ -269,7 +274,7 @@ TEST_F(Board, TypingIsHeldToTenCharacters) {
 
 TEST_F(Board, SignInFailureShowsItsPanelAndRegistrationThenShowsOffline) {
     make_account();
-    proxy->add({.call = "LoginWithAndroidDeviceID", .fault = zl::test::Fault::Status});
+    proxy->add(zl::test::FaultRule().on("LoginWithAndroidDeviceID").answer(500));
     open_hub();
     EXPECT_TRUE(active("error_login"));
     EXPECT_FALSE(active("loading"));

@@ -30,11 +30,9 @@ struct Profile : Online {
     }
     // GetTime answers this hour of day (UTC).
     void server_hour(int hour, const char* format = "2026-12-23T{:02d}:30:00.000Z") {
-        proxy->add({.call = "GetTime",
-                    .fault = zl::test::Fault::Status,
-                    .status = 200,
-                    .body = fmt::format(R"({{"code":200,"status":"OK","data":{{"Time":"{}"}}}})",
-                                        fmt::format(fmt::runtime(format), hour))});
+        proxy->add(zl::test::FaultRule().on("GetTime").answer(
+            200, fmt::format(R"({{"code":200,"status":"OK","data":{{"Time":"{}"}}}})",
+                             fmt::format(fmt::runtime(format), hour))));
     }
 };
 
@@ -70,7 +68,7 @@ TEST_F(Profile, EachSceneStartSignsInCopiesThreeValuesAndResetsTheReminder) {
 }
 
 TEST_F(Profile, AFailedLoginKeepsTheGiftOffAndSendsNothingMore) {
-    proxy->add({.call = "LoginWithAndroidDeviceID", .fault = zl::test::Fault::Status});
+    proxy->add(zl::test::FaultRule().on("LoginWithAndroidDeviceID").answer(500));
     ASSERT_TRUE(h->load("profile"));
     run_for(70);
     EXPECT_FALSE(login()->IsLogin);
