@@ -34,7 +34,7 @@ TEST(RideTypes, EveryTypeIsMadeFromTheRegistryAndRoundTripsItsFields) {
           "speed_Move", "rayhit", "offsetup", "offsetdown"},
          {"btn_click_tak1", "btn_click_tak2", "btn_click_tak3", "btn_relise_tak1",
           "btn_relise_tak2", "btn_relise_tak3", "_break"}},
-        {"camera_Fallow", {"offset", "vertical_falow"}, {}},
+        {"camera_Fallow", {"offset", "vertical_falow", "limit", "limit_min", "limit_max"}, {}},
         {"Gamemanager",
          {"Fait_boss",   "effect_moee",   "mount_target",   "panel_move",    "Panel_bar",
           "Level_up",    "victory_panel", "panel_gameOver", "panel_Failure", "turbo_trile",
