@@ -97,7 +97,8 @@ Kind classify(zl::World& w, zl::GameObject*& key) {
     if (auto* c = w.find_first<Gamemanager>(true)) return key = &c->object(), Kind::Ride;
     if (auto* c = w.find_first<end_level>(true)) return key = &c->object(), Kind::End;
     if (auto* c = w.find_first<cinematic_cues>(true)) return key = &c->object(), Kind::Cinematic;
-    if (auto* c = w.find_first<nextscean_cinamtic>(true)) return key = &c->object(), Kind::Cinematic;
+    if (auto* c = w.find_first<nextscean_cinamtic>(true))
+        return key = &c->object(), Kind::Cinematic;
     key = nullptr;
     return Kind::Unknown;
 }
@@ -109,7 +110,8 @@ std::string StoryRun::Scene::line() const {
 }
 
 std::string StoryRun::line() const {
-    return complete ? std::string("story: complete") : fmt::format("story: stopped at {}", stopped_at);
+    return complete ? std::string("story: complete")
+                    : fmt::format("story: stopped at {}", stopped_at);
 }
 
 StoryRun StoryRun::play(zl::World& w, const Limits& limits,
@@ -191,7 +193,8 @@ StoryRun StoryRun::play(zl::World& w, const Limits& limits,
             case Kind::Unknown:
                 break;
         }
-        if (s.result.empty() || (alive && overdue())) s.result = s.result.empty() ? "timeout" : s.result;
+        if (s.result.empty() || (alive && overdue()))
+            s.result = s.result.empty() ? "timeout" : s.result;
         s.time_sec = w.time().time - start;
         run.scenes.push_back(s);
         if (on_scene) on_scene(s);

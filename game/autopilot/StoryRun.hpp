@@ -17,10 +17,10 @@ namespace zulan {
 
 struct StoryRun {
     struct Limits {
-        float read_sec = 1.2f;         // a page or line stays this long before the next tap
-        float tap_gap_sec = 0.8f;      // between taps on the panels after a ride
-        double max_scene_sec = 900;    // a scene that never ends stops the run
-        int max_ride_attempts = 4;     // tries of one ride level before the run stops
+        float read_sec = 1.2f;       // a page or line stays this long before the next tap
+        float tap_gap_sec = 0.8f;    // between taps on the panels after a ride
+        double max_scene_sec = 900;  // a scene that never ends stops the run
+        int max_ride_attempts = 4;   // tries of one ride level before the run stops
         float frame_dt_sec = 1.0f / 60.0f;
     };
 
@@ -33,9 +33,9 @@ struct StoryRun {
     };
 
     std::vector<Scene> scenes;
-    bool complete = false;   // the end scene led back to the menu
-    int stopped_at = -1;     // the build index where the run could not go on
-    double time_sec = 0;     // game seconds of the whole run
+    bool complete = false;  // the end scene led back to the menu
+    int stopped_at = -1;    // the build index where the run could not go on
+    double time_sec = 0;    // game seconds of the whole run
     int frames = 0;
 
     // "story: complete" or "story: stopped at 12".
