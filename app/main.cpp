@@ -30,7 +30,7 @@
 //   --gpu                          draw through SDL's accelerated renderer (window only)
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
-//                                  half a second apart (to shoot a menu's panels)
+//                                  each after half a second (to shoot a menu's panels)
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -243,8 +243,8 @@ zl::GameObject* find_path(zl::World& world, std::string_view path) {
     return nullptr;
 }
 
-// Taps the element at the path as a finger would (down for a frame, then up), then lets half a
-// second pass. False, with a line on stderr, if there is no such element on screen.
+// Taps the element at the path as a finger would: down for a frame, then up for a frame. False,
+// with a line on stderr, if there is no such element on screen.
 bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     const float dt = 1.0f / 60.0f;
     zl::GameObject* o = find_path(world, path);
@@ -258,10 +258,8 @@ bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     world.frame(dt);
     world.input().begin_frame();
     world.input().touch_end(id);
-    for (int i = 0; i < 30; ++i) {
-        world.frame(dt);
-        world.input().begin_frame();
-    }
+    world.frame(dt);
+    world.input().begin_frame();
     return true;
 }
 
