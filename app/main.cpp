@@ -13,6 +13,11 @@
 //                                  the saved progress and never writes it back; with --screenshot,
 //                                  the end panel 4 s after the result; on a score level:
 //                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..
+//   zulan --headless --autopilot --story [--seed S]
+//                                  plays the whole story on a fresh profile from the opening story
+//                                  to the end scene and back to the menu, as a player would; one
+//                                  line per scene played (scene: <index> result: <r> time: <s>),
+//                                  then story: complete|stopped at <index>; exit 0 only if complete
 //   --policy autopilot|stay:<lane> with --autopilot: stay moves to the lane (0 the nearest) at the
 //                                  start and then touches nothing (no lane change, brake, wheelie
 //                                  or continue); it prints the same result line
@@ -26,7 +31,7 @@
 //   --gpu                          draw through SDL's accelerated renderer (window only)
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
-//                                  half a second apart (to shoot a menu's panels)
+//                                  each after half a second (to shoot a menu's panels)
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -54,6 +59,7 @@
 #include "engine/ui/ui_system.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
+#include "game/autopilot/StoryRun.hpp"
 #include "game/game_types.hpp"
 #include "game/score/ScoreAutopilot.hpp"
 #include "game/score/gamemanager2.hpp"
@@ -72,6 +78,7 @@ struct Options {
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    bool story = false;  // --story: the whole story from "story"
     std::string expand;
     int stay_lane = -1;               // --policy stay:<lane>
     std::vector<std::string> clicks;  // buttons tapped, in order, before the frames run
@@ -94,6 +101,8 @@ std::optional<Options> parse(int argc, char** argv) {
             o.gpu = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--story") {
+            o.story = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--check-content") {
@@ -153,6 +162,7 @@ const char* kUsage =
     "                        [--click PATH]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
     "             [--seed S] [--screenshot FILE]\n"
+    "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
 
@@ -249,8 +259,8 @@ zl::GameObject* find_path(zl::World& world, std::string_view path) {
     return nullptr;
 }
 
-// Taps the element at the path as a finger would (down for a frame, then up), then lets half a
-// second pass. False, with a line on stderr, if there is no such element on screen.
+// Taps the element at the path as a finger would: down for a frame, then up for a frame. False,
+// with a line on stderr, if there is no such element on screen.
 bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     const float dt = 1.0f / 60.0f;
     zl::GameObject* o = find_path(world, path);
@@ -264,14 +274,35 @@ bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     world.frame(dt);
     world.input().begin_frame();
     world.input().touch_end(id);
-    for (int i = 0; i < 30; ++i) {
-        world.frame(dt);
-        world.input().begin_frame();
-    }
+    world.frame(dt);
+    world.input().begin_frame();
     return true;
 }
 
+// The whole story on a fresh profile kept in memory: the player's own progress is not read or
+// written.
+int run_story(const Options& o, zl::ContentLibrary& content) {
+    zl::ProgressStore fresh({});
+    zl::World world;
+    world.set_content(&content);
+    world.set_store(&fresh);
+    world.random().reseed(o.seed);
+    zl::install_engine_systems(world);
+    if (!world.scenes().load_now("story")) {
+        std::fputs("zulan: the scene story could not be loaded\n", stderr);
+        return 1;
+    }
+    zulan::StoryRun run = zulan::StoryRun::play(world, zulan::StoryRun::Limits{},
+                                                [](const zulan::StoryRun::Scene& s) {
+                                                    std::printf("%s\n", s.line().c_str());
+                                                    std::fflush(stdout);
+                                                });
+    std::printf("%s\n", run.line().c_str());
+    return run.complete ? 0 : 3;
+}
+
 int run_headless(const Options& o, zl::ContentLibrary& content) {
+    if (o.autopilot && o.story) return run_story(o, content);
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
@@ -369,6 +400,10 @@ int main(int argc, char** argv) {
     content.load(opts->content_dir, errors);
     for (auto& e : errors) zl::log::error("{}", e);
 
+    if (opts->story && !opts->autopilot) {
+        std::fputs("zulan: --story needs --autopilot\n", stderr);
+        return 2;
+    }
     if (opts->autopilot && !opts->headless) {
         std::fputs("zulan: --autopilot needs --headless\n", stderr);
         return 2;
