@@ -28,6 +28,8 @@
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
 //   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --backend URL                  the online backend (e.g. a local build/zulan-server); else
+//                                  ZULAN_BACKEND_URL, else content/project.json "backend"
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
@@ -47,6 +49,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/net/playfab.hpp"
 #include "engine/platform/app.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_types.hpp"
@@ -72,6 +75,7 @@ struct Options {
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
+    std::string backend;
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
@@ -143,6 +147,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--backend") {
+            if (!value(o.backend)) return std::nullopt;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -154,7 +160,7 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 const char* kUsage =
-    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
+    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
@@ -377,6 +383,7 @@ int main(int argc, char** argv) {
     if (!opts->expand.empty()) return print_expanded(*opts);
 
     if (!opts->data_dir.empty()) zl::paths::set_data_dir_override(opts->data_dir);
+    if (!opts->backend.empty()) zl::net::set_backend_url_override(opts->backend);
     zl::log::open_file(zl::paths::data_dir() / "zulan.log");
 
     zl::ContentLibrary content;
