@@ -11,7 +11,7 @@
 namespace zulan {
 
 void lvl2::start() {
-    zl::GameObject* rider = ride_cargo::rider_of(object().get<Gamemanager>());
+    zl::GameObject* rider = ride_cargo::rider_of(world(), object().get<Gamemanager>());
     if (!rider) {
         zl::log::error("lvl2 on \"{}\": no level manager with a rider beside it, no passenger",
                        object().path());

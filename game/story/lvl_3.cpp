@@ -9,7 +9,7 @@
 namespace zulan {
 
 void lvl_3::start() {
-    zl::GameObject* rider = ride_cargo::rider_of(object().get<Gamemanager>());
+    zl::GameObject* rider = ride_cargo::rider_of(world(), object().get<Gamemanager>());
     if (!rider) {
         zl::log::error("lvl_3 on \"{}\": no level manager with a rider beside it, no box",
                        object().path());

@@ -5,6 +5,7 @@
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/player.hpp"
 #include "game/ride/sound_manager.hpp"
+#include "game/story/ride_cargo.hpp"
 
 namespace zulan {
 
@@ -39,8 +40,7 @@ void opening_hold::begin_hold(zl::Behaviour* rival) {
     if (!gm)
         zl::log::error("{} on \"{}\": no level manager on \"GameManager\"", type_name(),
                        object().path());
-    if (gm)
-        if (auto* p = gm->player.get()) p->set_enabled(false);
+    if (auto* p = ride_cargo::rider_behaviour(world(), gm)) p->set_enabled(false);
     if (gm) gm->set_enabled(false);
     rival_ = rival ? rival->ref<zl::Behaviour>() : zl::Ref<zl::Behaviour>{};
     if (rival) rival->set_enabled(false);
@@ -55,8 +55,7 @@ zl::Routine opening_hold::Start_match() {
 
 void opening_hold::active_scripts() {
     Gamemanager* gm = GM.get();
-    if (gm)
-        if (auto* p = gm->player.get()) p->set_enabled(true);
+    if (auto* p = ride_cargo::rider_behaviour(world(), gm)) p->set_enabled(true);
     if (gm) gm->set_enabled(true);
     if (auto* r = rival_.get()) r->set_enabled(true);
     show(panel_move, true);

@@ -31,8 +31,15 @@ constexpr std::array<std::array<Place, 2>, 10> kPlaces{{
 
 }  // namespace
 
-zl::GameObject* rider_of(Gamemanager* gm) {
-    zulan::player* p = gm ? gm->player.get() : nullptr;
+zulan::player* rider_behaviour(zl::World& w, Gamemanager* gm) {
+    if (zulan::player* p = gm ? gm->player.get() : nullptr) return p;
+    // A rider placed in the scene rather than spawned by the level manager.
+    zl::GameObject* o = w.find_with_tag("Player", false);
+    return o ? o->get<zulan::player>() : nullptr;
+}
+
+zl::GameObject* rider_of(zl::World& w, Gamemanager* gm) {
+    zulan::player* p = rider_behaviour(w, gm);
     return p ? &p->object() : nullptr;
 }
 

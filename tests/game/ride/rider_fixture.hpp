@@ -41,6 +41,8 @@ struct RoadSetup {
     bool vertical_follow = false;
     // Empty scenes listed first, so the road sits at this build index.
     int build_index = 0;
+    // More components on "GameManager", beside the level manager.
+    json gm_components = json::array();
     // Templates added in memory before the load: name -> object.
     json templates = json::object();
 };
@@ -110,7 +112,9 @@ class Road {
                         {"waypoints_800", lanes_800},
                         {"waypoints_kav", lanes_kav}};
         gm_comp.update(s.gm_fields);
-        json gm = {{"name", "GameManager"}, {"components", json::array({gm_comp})}};
+        json gm_comps = json::array({gm_comp});
+        for (auto& c : s.gm_components) gm_comps.push_back(c);
+        json gm = {{"name", "GameManager"}, {"components", gm_comps}};
         json lent = {
             {"name", "Lent"},
             {"components",
