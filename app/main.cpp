@@ -12,12 +12,20 @@
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
 //                                  the saved progress and never writes it back; with --screenshot,
 //                                  the end panel 4 s after the result
+//   --policy autopilot|stay:<lane> with --autopilot: stay moves to the lane (0 the nearest) at the
+//                                  start and then touches nothing (no lane change, brake, wheelie
+//                                  or continue); it prints the same result line
 //   zulan --check-content          load every scene and template of the build list; non-zero exit
 //                                  on any error
+//   zulan --expand <index|name>    print the scene as the loader builds it (a short level file
+//                                  written out in full)
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
 //   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
+//                                  as a finger would, before the frames run; repeatable, in order,
+//                                  half a second apart (to shoot a menu's panels)
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -41,6 +50,7 @@
 #include "engine/scene/content_check.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
 #include "game/game_types.hpp"
@@ -59,6 +69,9 @@ struct Options {
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    std::string expand;
+    int stay_lane = -1;  // --policy stay:<lane>
+    std::vector<std::string> clicks;  // buttons tapped, in order, before the frames run
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -84,6 +97,22 @@ std::optional<Options> parse(int argc, char** argv) {
             o.check_content = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
+        } else if (a == "--policy") {
+            if (!value(v)) return std::nullopt;
+            if (v == "autopilot") {
+                o.stay_lane = -1;
+            } else {
+                char* end = nullptr;
+                long lane = v.rfind("stay:", 0) == 0 ? std::strtol(v.c_str() + 5, &end, 10) : -1;
+                if (!end || *end || end == v.c_str() + 5 || lane < 0 || lane > 3) {
+                    std::fprintf(stderr,
+                                 "zulan: --policy takes autopilot or stay:<lane> (lane 0 to 3)\n");
+                    return std::nullopt;
+                }
+                o.stay_lane = int(lane);
+            }
+        } else if (a == "--expand") {
+            if (!value(o.expand)) return std::nullopt;
         } else if (a == "--frames" || a == "--seed") {
             if (!value(v)) return std::nullopt;
             char* end = nullptr;
@@ -96,6 +125,9 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.frames = int(n);
             else
                 o.seed = n;
+        } else if (a == "--click") {
+            if (!value(v)) return std::nullopt;
+            o.clicks.push_back(v);
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -115,8 +147,11 @@ std::optional<Options> parse(int argc, char** argv) {
 const char* kUsage =
     "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
-    "       zulan --headless --scene <index|name> --autopilot [--seed S] [--screenshot FILE]\n"
-    "       zulan --check-content\n";
+    "                        [--click PATH]...\n"
+    "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
+    "             [--seed S] [--screenshot FILE]\n"
+    "       zulan --check-content\n"
+    "       zulan --expand <index|name>\n";
 
 bool load_scene_arg(zl::World& world, const std::string& scene) {
     if (scene.empty()) return world.scenes().load_now("menu");
@@ -165,7 +200,9 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
         return 1;
     }
     auto target = screenshot_target(o, world);
-    zulan::Autopilot pilot;
+    zulan::Autopilot::Settings settings;
+    settings.stay_lane = o.stay_lane;
+    zulan::Autopilot pilot(settings);
     zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot);
     std::printf("%s\n", run.line().c_str());
     if (target) {
@@ -184,6 +221,40 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     return 0;
 }
 
+// The object at a path from the scene root ("Canvas/panel/button").
+zl::GameObject* find_path(zl::World& world, std::string_view path) {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (auto& r : world.roots()) {
+        if (r->name != first) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (auto* o = r->find_child(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+// Taps the element at the path as a finger would (down for a frame, then up), then lets half a
+// second pass. False, with a line on stderr, if there is no such element on screen.
+bool tap_path(zl::World& world, const std::string& path, int64_t id) {
+    const float dt = 1.0f / 60.0f;
+    zl::GameObject* o = find_path(world, path);
+    zl::Rect r;
+    if (!o || !o->active_in_hierarchy() || !zl::element_rect(*o, r)) {
+        std::fprintf(stderr, "zulan: --click %s: no such element on screen\n", path.c_str());
+        return false;
+    }
+    const zl::Vec2 at = zl::canvas_to_screen(world, {r.x + r.w / 2, r.y + r.h / 2});
+    world.input().touch_begin(id, at);
+    world.frame(dt);
+    world.input().begin_frame();
+    world.input().touch_end(id);
+    for (int i = 0; i < 30; ++i) {
+        world.frame(dt);
+        world.input().begin_frame();
+    }
+    return true;
+}
+
 int run_headless(const Options& o, zl::ContentLibrary& content) {
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
@@ -195,6 +266,15 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     auto target = screenshot_target(o, world);
     load_scene_arg(world, o.scene);
     const float dt = 1.0f / 60.0f;
+    int64_t touch = 1;
+    for (const std::string& path : o.clicks) {
+        // The scene settles before each tap (menus pop their buttons in).
+        for (int i = 0; i < 30; ++i) {
+            world.frame(dt);
+            world.input().begin_frame();
+        }
+        if (!tap_path(world, path, touch++)) return 1;
+    }
     int f = 0;
     for (; f < o.frames && !world.quit_requested(); ++f) {
         world.frame(dt);
@@ -227,6 +307,26 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     return rc;
 }
 
+// The scene's data after expansion, as JSON on stdout; errors on stderr.
+int print_expanded(const Options& o) {
+    zl::ContentLibrary content;
+    std::vector<std::string> errors;
+    content.load(o.content_dir, errors);
+    char* end = nullptr;
+    long idx = std::strtol(o.expand.c_str(), &end, 10);
+    const zl::SceneInfo* s =
+        end && *end == 0 ? content.scene_by_index(int(idx)) : content.scene_by_name(o.expand);
+    if (!s) {
+        std::fprintf(stderr, "zulan: no scene %s in the build list\n", o.expand.c_str());
+        return 1;
+    }
+    auto data = content.read_scene(*s, errors);
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!data) return 1;
+    std::printf("%s\n", data->dump(1).c_str());
+    return errors.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +343,7 @@ int main(int argc, char** argv) {
     zulan::register_game_types(zl::Registry::global());
 
     if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;
+    if (!opts->expand.empty()) return print_expanded(*opts);
 
     if (!opts->data_dir.empty()) zl::paths::set_data_dir_override(opts->data_dir);
     zl::log::open_file(zl::paths::data_dir() / "zulan.log");

@@ -111,6 +111,13 @@ void GameObject::set_parent(GameObject* p, bool keep_world_position) {
         local_z_ = world_z - (p ? p->z() : 0.0f);
     }
     ++transform_version_;
+    if (step_listed_) {
+        // A new parent: the last step's motion was in the old parent's space; start afresh.
+        step_from_ = local_pos_;
+        step_from_rot_ = local_rot_;
+        step_move_ = {};
+        step_turn_ = 0;
+    }
     bool parent_active = p ? p->active_in_hierarchy_ : true;
     bool parent_in_scene = p ? p->in_scene_ : was_in_scene;
     if (parent_in_scene != in_scene_) {
@@ -182,12 +189,61 @@ std::string GameObject::path() const {
 }
 
 void GameObject::set_local_position(Vec2 p) {
+    before_pose_change();
     local_pos_ = p;
     ++transform_version_;
 }
 void GameObject::set_local_rotation(float deg) {
+    before_pose_change();
     local_rot_ = deg;
     ++transform_version_;
+}
+
+void GameObject::before_pose_change() {
+    if (!in_scene_) return;
+    const Time& t = world_->time();
+    if (!t.in_fixed_step || step_seen_ == t.step_count) return;
+    step_seen_ = t.step_count;
+    step_from_ = local_pos_;
+    step_from_rot_ = local_rot_;
+    if (!step_listed_) {
+        step_listed_ = true;
+        world_->stepped_objects_.push_back(weak_from_this());
+    }
+}
+
+void GameObject::draw_with(GameObject* leader, Vec2 axes) {
+    draw_leader_ =
+        leader && leader != this ? leader->weak_from_this() : std::weak_ptr<GameObject>{};
+    draw_axes_ = axes;
+}
+
+Affine GameObject::drawn_to_world(float alpha) const {
+    float lag = 1 - alpha;
+    Affine local = step_listed_ ? Affine::trs(local_pos_ - step_move_ * lag,
+                                              local_rot_ - step_turn_ * lag, local_scale_)
+                                : Affine::trs(local_pos_, local_rot_, local_scale_);
+    Affine m = parent_ ? parent_->drawn_to_world(alpha) * local : local;
+    if (auto leader = draw_leader_.lock()) {
+        Vec2 d = leader->drawn_lag(alpha);
+        m.t = m.t + Vec2{d.x * draw_axes_.x, d.y * draw_axes_.y};
+    }
+    return m;
+}
+
+float GameObject::drawn_rotation(float alpha) const {
+    float r = step_listed_ ? local_rot_ - step_turn_ * (1 - alpha) : local_rot_;
+    return parent_ ? parent_->drawn_rotation(alpha) + r : r;
+}
+
+Vec2 GameObject::drawn_lag(float alpha) const {
+    if (draw_leader_.expired() && !step_listed_) {
+        bool any = false;
+        for (const GameObject* p = parent_; p && !any; p = p->parent_)
+            any = p->step_listed_ || !p->draw_leader_.expired();
+        if (!any) return {};
+    }
+    return drawn_position(alpha) - position();
 }
 void GameObject::set_local_scale(Vec2 s) {
     local_scale_ = s;

@@ -97,6 +97,22 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     // to notice a teleport.
     uint64_t transform_version() const { return transform_version_; }
 
+    // --- where it is drawn ---
+    // Objects moved inside physics steps are drawn between their last two stepped poses, so they
+    // advance every frame although they move only when a step runs. `alpha` is how far the clock
+    // is past the last step, in steps (World::draw_alpha). Game logic keeps the stepped pose
+    // above; only drawing uses these.
+    Affine drawn_to_world(float alpha) const;
+    Vec2 drawn_position(float alpha) const { return drawn_to_world(alpha).t; }
+    float drawn_rotation(float alpha) const;
+    // The change of the local pose in the last physics step that moved the object (zero when the
+    // last step left it alone, or moved it further than an interpolation makes sense: a hop).
+    Vec2 step_motion() const { return step_move_; }
+    float step_turn() const { return step_turn_; }
+    // Drawn with the same lag as `leader` along the chosen axes (1 or 0): a camera that follows
+    // in update a rider moved in physics steps. nullptr stops it.
+    void draw_with(GameObject* leader, Vec2 axes = {1, 1});
+
     // --- components ---
     template <class T, class... A>
     T& add(A&&... args);
@@ -124,6 +140,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     friend class SceneBuilder;
     void update_active_in_hierarchy(bool parent_active);
     void detach_from_parent();
+    void before_pose_change();
+    Vec2 drawn_lag(float alpha) const;  // drawn minus stepped world position of this object
 
     World* world_;
     uint64_t id_;
@@ -139,6 +157,15 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     float local_rot_ = 0;
     Vec2 local_scale_{1, 1};
     uint64_t transform_version_ = 0;
+    // Motion of the local pose in physics steps (see drawn_to_world).
+    uint64_t step_seen_ = 0;  // the step in which the pose was first changed
+    bool step_listed_ = false;
+    Vec2 step_from_;
+    float step_from_rot_ = 0;
+    Vec2 step_move_;
+    float step_turn_ = 0;
+    std::weak_ptr<GameObject> draw_leader_;
+    Vec2 draw_axes_{1, 1};
 };
 
 template <class T, class... A>

@@ -23,6 +23,7 @@ struct Time {
     float frame_delta = 0;     // game seconds of this frame
     float unscaled_delta = 0;  // real seconds of this frame
     uint64_t frame_count = 0;
+    uint64_t step_count = 0;  // physics steps run since the app started
     bool in_fixed_step = false;
     double accumulator = 0;
 

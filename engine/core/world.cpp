@@ -1,6 +1,7 @@
 #include "engine/core/world.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/core/log.hpp"
@@ -133,9 +134,11 @@ void World::frame(float real_dt_sec) {
     int steps = 0;
     while (t.accumulator + kTimeSlack >= t.fixed_delta && steps < t.max_steps_per_frame) {
         t.in_fixed_step = true;
+        ++t.step_count;
         step_list(fixed_updates_, &Component::fixed_update);
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixed_step(*this, t.fixed_delta);
         t.in_fixed_step = false;
+        finish_step_motion();
         t.accumulator -= t.fixed_delta;
         ++steps;
         flush(false);
@@ -154,6 +157,36 @@ void World::frame(float real_dt_sec) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->late_step(*this);
     flush(true);
     if (store_) store_->tick(t.unscaled_time);
+}
+
+float World::draw_alpha() const {
+    if (!(time_.fixed_delta > 0)) return 1;
+    return float(std::clamp(time_.accumulator / time_.fixed_delta, 0.0, 1.0));
+}
+
+// A step that carries an object further than this (units, in its parent's space) is a hop (a
+// backdrop tile jumping ahead, a respawn): drawn at once, never slid across the screen.
+constexpr float kHopDistance = 3.0f;
+
+void World::finish_step_motion() {
+    uint64_t step = time_.step_count;
+    std::erase_if(stepped_objects_, [&](std::weak_ptr<GameObject>& w) {
+        auto o = w.lock();
+        if (!o) return true;
+        if (o->step_seen_ != step) {
+            // Left alone in this step: drawn where it is from now on.
+            o->step_move_ = {};
+            o->step_turn_ = 0;
+            o->step_listed_ = false;
+            return true;
+        }
+        Vec2 d = o->local_pos_ - o->step_from_;
+        float turn = std::remainder(o->local_rot_ - o->step_from_rot_, 360.0f);
+        if (d.length() > kHopDistance) d = {}, turn = 0;
+        o->step_move_ = d;
+        o->step_turn_ = turn;
+        return false;
+    });
 }
 
 void World::flush(bool allow_scene_switch) {
@@ -300,6 +333,7 @@ void World::clear_scene() {
     updates_.clear();
     fixed_updates_.clear();
     late_updates_.clear();
+    stepped_objects_.clear();
     time_.scene_time = 0;
 }
 

@@ -93,6 +93,9 @@ class World {
     void frame(float real_dt_sec);
     // Applies queued destroys and a requested scene switch.
     void flush(bool allow_scene_switch = true);
+    // How far the clock is past the last physics step, in steps (0..1): what is drawn sits this
+    // far between the last two stepped poses (GameObject::drawn_to_world).
+    float draw_alpha() const;
     void quit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 
@@ -161,6 +164,7 @@ class World {
     bool call_hook(Component& c, void (Component::*hook)(), const char* what);
     void step_list(std::vector<std::weak_ptr<Component>>& list, void (Component::*hook)());
     void destroy_now(GameObject& obj);
+    void finish_step_motion();
     void awaken(GameObject& obj);
     void activate(Component& c);
     void deactivate(Component& c);
@@ -182,6 +186,8 @@ class World {
     std::vector<std::weak_ptr<Component>> pending_starts_;
     std::vector<std::weak_ptr<Component>> updates_, fixed_updates_, late_updates_;
     std::vector<Destroy> destroys_;
+    // Objects whose pose changed in a recent physics step (drawn between steps).
+    std::vector<std::weak_ptr<GameObject>> stepped_objects_;
 
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<std::unique_ptr<InvokeEntry>> invokes_;

@@ -132,6 +132,7 @@ struct Hasher {
 
 uint64_t Renderer::frame_signature(World& w) const {
     Hasher hs;
+    float alpha = w.draw_alpha();
     hs.v2(output_size());
     w.walk([&](GameObject& o) {
         if (!o.active_in_hierarchy()) return false;
@@ -165,6 +166,9 @@ uint64_t Renderer::frame_signature(World& w) const {
         // Parents move their children, so every object on the way is part of the picture.
         hs.i(int64_t(o.id())), hs.i(visual);
         hs.v2(o.local_position()), hs.f(o.local_rotation()), hs.v2(o.local_scale());
+        // Drawn between physics steps: the same pose shows elsewhere as the clock runs on.
+        if (o.step_motion() != Vec2{} || o.step_turn() != 0) hs.v2(o.drawn_position(alpha));
+        if (o.get<Camera>()) hs.v2(o.drawn_position(alpha));
         return true;
     });
     return hs.h;
@@ -198,17 +202,30 @@ void Renderer::draw_world(World& w, Vec2 screen) {
     Camera* cam = Camera::main(w);
     if (!cam || screen.y <= 0 || cam->orthographic_size <= 0) return;
     float px_per_unit = screen.y / (2 * cam->orthographic_size);
+    // Everything is drawn where it is between the last two physics steps, the camera too.
+    float alpha = w.draw_alpha();
+    Rect view = cam->view_rect(screen);
+    Vec2 cam_shift = cam->object().drawn_position(alpha) - cam->object().position();
+    view.x += cam_shift.x;
+    view.y += cam_shift.y;
     for (SpriteRenderer* sr : draw_order(w)) {
-        if (!cam->is_visible(sr->bounds(*sprites_), screen)) {
+        GameObject& o = sr->object();
+        Vec2 pos = o.drawn_position(alpha);
+        Rect b = sr->bounds(*sprites_);
+        Vec2 lag = pos - o.position();
+        b.x += lag.x;
+        b.y += lag.y;
+        if (b.x > view.x + view.w || b.x + b.w < view.x || b.y > view.y + view.h ||
+            b.y + b.h < view.y) {
             ++stats_.culled;
             continue;
         }
-        Vec2 p = cam->world_to_screen(sr->object().position(), screen);
-        draw_sprite(*sr, px_per_unit, {p.x, screen.y - p.y});
+        Vec2 p{(pos.x - view.x) / view.w * screen.x, (pos.y - view.y) / view.h * screen.y};
+        draw_sprite(*sr, px_per_unit, {p.x, screen.y - p.y}, o.drawn_rotation(alpha));
     }
 }
 
-void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px) {
+void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rotation_deg) {
     if (sr.sprite.empty()) return;  // no sprite chosen yet: nothing to show
     const SpriteInfo* info = sprites_->find(sr.sprite);
     SDL_Texture* tex = info ? page_texture(info->page) : nullptr;
@@ -239,7 +256,7 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px) {
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise with y up.
-    SDL_RenderCopyExF(sdl_, tex, &src, &dst, -double(sr.object().rotation()), &centre,
+    SDL_RenderCopyExF(sdl_, tex, &src, &dst, -double(rotation_deg), &centre,
                       SDL_RendererFlip(flip));
     ++stats_.sprites;
 }

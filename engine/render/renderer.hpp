@@ -74,7 +74,7 @@ class Renderer {
     struct Quad;
 
     void draw_world(World& w, Vec2 screen);
-    void draw_sprite(SpriteRenderer& sr, float px_per_unit, Vec2 screen_pivot);
+    void draw_sprite(SpriteRenderer& sr, float px_per_unit, Vec2 screen_pivot, float rotation_deg);
     void draw_ui(World& w, Vec2 screen);
     void draw_ui_node(GameObject& o, const Affine& to_screen, float ui_scale, bool is_root);
     void draw_image(Image& img, const Rect& r, const Affine& m);

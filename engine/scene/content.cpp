@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/scene_expand.hpp"
 
 namespace zl {
 
@@ -64,6 +65,26 @@ bool string_list(const json& j, const std::string& file, const std::string& path
     }
     return true;
 }
+// "backend": {"title_id": "...", "managed": false, "url": "", "timeout_sec": 10}
+void read_backend(const json& v, const std::string& file, const std::string& path,
+                  BackendSettings& b, std::vector<std::string>& errors) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& k = it.key();
+        const json& x = it.value();
+        if (k == "title_id" && x.is_string()) {
+            b.title_id = x.get<std::string>();
+        } else if (k == "managed" && x.is_boolean()) {
+            b.managed = x.get<bool>();
+        } else if (k == "url" && x.is_string()) {
+            b.url = x.get<std::string>();
+        } else if (k == "timeout_sec" && x.is_number() && x.get<float>() > 0) {
+            b.timeout_sec = x.get<float>();
+        } else {
+            errors.push_back(file + ": " + path + "/" + k + ": unknown or malformed setting");
+        }
+    }
+}
+
 }  // namespace
 
 void ContentLibrary::read_settings(const json& j, const std::string& file,
@@ -95,6 +116,8 @@ void ContentLibrary::read_settings(const json& j, const std::string& file,
             s.reference_resolution = {v[0].get<float>(), v[1].get<float>()};
         } else if (k == "layer_collisions_off") {
             // handled after the layer names are known
+        } else if (k == "backend" && v.is_object()) {
+            read_backend(v, file, path, s.backend, errors);
         } else {
             errors.push_back(file + ": " + path + ": unknown or malformed setting");
         }
@@ -223,12 +246,18 @@ void ContentLibrary::add_scene(std::string name, json scene) {
 
 std::optional<json> ContentLibrary::read_scene(const SceneInfo& s,
                                                std::vector<std::string>& errors) const {
-    if (auto it = memory_scenes_.find(s.name); it != memory_scenes_.end()) return it->second;
-    if (!s.exists) {
+    std::optional<json> j;
+    if (auto it = memory_scenes_.find(s.name); it != memory_scenes_.end()) {
+        j = it->second;
+    } else if (!s.exists) {
         errors.push_back(s.file.string() + ": scene \"" + s.name + "\" has no file yet");
         return std::nullopt;
+    } else {
+        j = read_json_file(s.file, errors);
     }
-    auto j = read_json_file(s.file, errors);
+    // A short scene ("expand": kind) becomes a whole one here; its errors name the short file.
+    if (j && j->is_object() && j->contains("expand"))
+        j = expand_scene(*j, *this, s.file.string(), s.name, errors);
     if (j && (!j->is_object() || !j->contains("objects"))) {
         errors.push_back(s.file.string() + ": /objects: a scene holds a list of objects");
         return std::nullopt;

@@ -36,6 +36,17 @@ struct SceneInfo {
     bool exists = false;  // planned scenes are listed before their file is made
 };
 
+// Where the online services are. An empty url means the managed backend's own address for the
+// title (https://<title_id>.playfabapi.com) when `managed` is set, and no backend at all
+// otherwise (every call then fails at once, as offline). ZULAN_BACKEND_URL and the game's
+// --backend flag override the url.
+struct BackendSettings {
+    std::string title_id;
+    bool managed = false;
+    std::string url;
+    float timeout_sec = 10;
+};
+
 struct ProjectSettings {
     std::vector<std::string> tags{"Untagged"};
     std::vector<std::string> physics_layers{"Default"};
@@ -47,6 +58,7 @@ struct ProjectSettings {
     int max_steps_per_frame = 8;
     int target_frame_rate = 60;
     Vec2 reference_resolution{1280, 720};
+    BackendSettings backend;
 
     int layer_index(std::string_view name) const;  // -1 if unknown
     int sorting_layer_index(std::string_view name) const;

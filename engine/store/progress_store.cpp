@@ -1,6 +1,7 @@
 #include "engine/store/progress_store.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
@@ -161,22 +163,94 @@ ReadResult parse(std::string_view data) {
     return r;
 }
 
+// What stands at a path that is there but cannot be read, in words; empty when nothing is there.
+std::optional<std::string> why_unreadable_path(const fs::path& file, int err) {
+    const std::string dir = file.parent_path().empty() ? "." : file.parent_path().string();
+    switch (err) {
+        case ENOENT:
+            return std::nullopt;
+        case EACCES:
+            return fmt::format("no permission to look into folder {}", dir);
+        case ELOOP:
+            return std::string("a symlink loop");
+        case ENOTDIR:
+            return fmt::format("{} is not a folder", dir);
+        default:
+            return errno_text(err);
+    }
+}
+
 ReadResult read_file(const fs::path& file) {
     using K = ReadResult::Kind;
-    std::error_code ec;
-    auto st = fs::status(file, ec);
-    if (!fs::exists(st)) return {};
-    if (!fs::is_regular_file(st)) return fail(K::Unreadable, "not a regular file");
-    auto size = fs::file_size(file, ec);
-    if (ec) return fail(K::Unreadable, ec.message());
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        auto why = why_unreadable_path(file, errno);
+        if (!why) return {};
+        return fail(K::Unreadable, *why);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(file.c_str(), &st) != 0) {
+            int err = errno;
+            std::error_code ec;
+            auto target = fs::read_symlink(file, ec);
+            if (err == ENOENT)
+                return fail(K::Unreadable,
+                            fmt::format("a dangling link to {}", ec ? "?" : target.string()));
+            if (err == ELOOP) return fail(K::Unreadable, "a symlink loop");
+            return fail(K::Unreadable, fmt::format("a link to {} ({})", ec ? "?" : target.string(),
+                                                   errno_text(err)));
+        }
+    }
+    if (S_ISDIR(st.st_mode)) return fail(K::Unreadable, "a folder, not a file");
+    if (!S_ISREG(st.st_mode)) return fail(K::Unreadable, "not a regular file");
+    auto size = std::uintmax_t(st.st_size);
     if (size > kMaxFileBytes) return fail(K::Corrupt, fmt::format("{} bytes, far too large", size));
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(K::Unreadable, errno_text(errno));
-    std::string data(size, '\0');
-    in.read(data.data(), std::streamsize(size));
-    data.resize(size_t(in.gcount()));
-    if (in.bad()) return fail(K::Unreadable, "read error");
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        return fail(K::Unreadable,
+                    err == EACCES ? std::string("no permission to read it") : errno_text(err));
+    }
+    std::string data;
+    char buf[8192];
+    int err = 0;
+    while (data.size() <= kMaxFileBytes) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        data.append(buf, size_t(n));
+    }
+    ::close(fd);
+    if (err) return fail(K::Unreadable, fmt::format("read error: {}", errno_text(err)));
+    if (data.size() > kMaxFileBytes)
+        return fail(K::Corrupt, fmt::format("over {} bytes, far too large", kMaxFileBytes));
     return parse(data);
+}
+
+// A file from a newer build, read as far as this build understands it: the entries object of a
+// body framed as ours, each entry whose shape is known. Others are skipped.
+ProgressStore::Entries read_newer(const fs::path& file, size_t& skipped) {
+    ProgressStore::Entries out;
+    skipped = 0;
+    std::ifstream in(file, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t nl = data.find('\n');
+    if (nl == std::string::npos) return out;
+    json doc = json::parse(data.begin() + std::ptrdiff_t(nl + 1), data.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return out;
+    auto list = doc.find("entries");
+    if (list == doc.end() || !list->is_object()) return out;
+    for (const auto& [key, e] : list->items()) {
+        if (auto v = decode_entry(e); v && valid_utf8(key))
+            out.emplace(key, *v);
+        else
+            ++skipped;
+    }
+    return out;
 }
 
 // Moves a bad file out of the way under a name not used before; returns the new name.
@@ -265,10 +339,6 @@ bool keep_backup(const fs::path& file) {
     return ::rename(staging.c_str(), prev.c_str()) == 0;
 }
 
-const char* kind_tag(ReadResult::Kind k) {
-    return k == ReadResult::Kind::Newer ? "newer" : "corrupt";
-}
-
 }  // namespace
 
 ProgressStore::ProgressStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -301,18 +371,51 @@ void ProgressStore::load() {
     if (main.kind == K::Ok) {
         entries_ = std::move(main.entries);
         file_good_ = true;
+        ReadResult backup = read_file(prev);
+        if (backup.kind == K::Unreadable || backup.kind == K::Newer) {
+            backup_locked_ = true;
+            log::error("cannot read the last good copy {} ({}); it is left as it is", prev.string(),
+                       backup.reason);
+        }
+        return;
+    }
+
+    if (main.kind == K::Unreadable || main.kind == K::Newer) {
+        // There is a file, and it may hold the player's whole progress: never write over it or
+        // its backup. Play on in memory.
+        hold_ = true;
+        backup_locked_ = true;
+        std::string from = "defaults";
+        if (main.kind == K::Newer) {
+            size_t skipped = 0;
+            entries_ = read_newer(file_, skipped);
+            from = fmt::format("{} entries read as far as this build understands them{}",
+                               entries_.size(),
+                               skipped ? fmt::format(" ({} skipped)", skipped) : std::string());
+        }
+        if (entries_.empty()) {
+            ReadResult backup = read_file(prev);
+            if (backup.kind == K::Ok) {
+                entries_ = std::move(backup.entries);
+                from = fmt::format("the last good copy {}", prev.filename().string());
+            }
+        }
+        hold_reason_ = main.reason;
+        log::error(
+            "{} progress file {} ({}); playing on {} in memory, and saving nothing until "
+            "it can be read",
+            main.kind == K::Newer ? "cannot use the newer" : "cannot read the", file_.string(),
+            main.reason, from);
         return;
     }
 
     // One error line tells the whole story: what was wrong, where it went, what we go on from.
     std::string story;
-    if (main.kind == K::Corrupt || main.kind == K::Newer) {
-        auto aside = set_aside(file_, kind_tag(main.kind));
-        story = fmt::format("progress file {} is unreadable ({}); ", file_.string(), main.reason);
+    if (main.kind == K::Corrupt) {
+        auto aside = set_aside(file_, "corrupt");
+        story = fmt::format("progress file {} is damaged ({}); ", file_.string(), main.reason);
         story += aside ? fmt::format("moved aside to {}", aside->filename().string())
                        : std::string("could not move it aside");
-    } else if (main.kind == K::Unreadable) {
-        story = fmt::format("cannot read progress file {} ({})", file_.string(), main.reason);
     }
 
     ReadResult backup = read_file(prev);
@@ -327,14 +430,15 @@ void ProgressStore::load() {
             log::error("{}; going on from the last good copy {}", story, prev.filename().string());
         return;
     }
-    if (backup.kind == K::Corrupt || backup.kind == K::Newer) {
-        auto aside = set_aside(prev, kind_tag(backup.kind));
-        story += fmt::format("{}last good copy {} is unreadable ({}){}", story.empty() ? "" : "; ",
+    if (backup.kind == K::Corrupt) {
+        auto aside = set_aside(prev, "corrupt");
+        story += fmt::format("{}last good copy {} is damaged ({}){}", story.empty() ? "" : "; ",
                              prev.string(), backup.reason,
                              aside ? ", moved aside to " + aside->filename().string() : "");
-    } else if (backup.kind == K::Unreadable) {
-        story += fmt::format("{}cannot read last good copy {} ({})", story.empty() ? "" : "; ",
-                             prev.string(), backup.reason);
+    } else if (backup.kind == K::Unreadable || backup.kind == K::Newer) {
+        backup_locked_ = true;
+        story += fmt::format("{}cannot read last good copy {} ({}), left as it is",
+                             story.empty() ? "" : "; ", prev.string(), backup.reason);
     }
     if (!story.empty()) log::error("{}; starting from defaults", story);
 }
@@ -404,6 +508,7 @@ bool ProgressStore::save() {
         dirty_since_.reset();
         return true;
     }
+    if (hold_) return false;  // told once at load: the file there cannot be read
     const fs::path tmp = with_suffix(file_, ".tmp");
     const fs::path dir = file_.parent_path();
     std::error_code ec;
@@ -422,7 +527,8 @@ bool ProgressStore::save() {
 
     int err = write_synced(tmp, serialise(entries_));
     if (err) return failed("writing temp file", err);
-    if (file_good_ && fs::is_regular_file(file_, ec) && !keep_backup(file_) && !backup_warned_) {
+    if (file_good_ && !backup_locked_ && fs::is_regular_file(file_, ec) && !keep_backup(file_) &&
+        !backup_warned_) {
         log::warn("could not keep a backup copy of {}", file_.string());
         backup_warned_ = true;
     }
@@ -437,7 +543,7 @@ bool ProgressStore::save() {
 }
 
 void ProgressStore::tick(double now_sec) {
-    if (!dirty_) return;
+    if (!dirty_ || hold_) return;
     // A clock that went back (a new time base) starts the wait again rather than stalling it.
     if (!dirty_since_ || now_sec < *dirty_since_) dirty_since_ = now_sec;
     if (now_sec - *dirty_since_ >= kFlushDelaySec) save();

@@ -11,9 +11,15 @@
 //
 // Every save writes <file>.tmp, syncs it, keeps the current file as <file>.prev (a hard link, so
 // never a half-written copy), renames the temp over the file and syncs the folder: a kill at any
-// instant leaves the old or the new state. A file that fails its checks is moved aside to
-// <file>.corrupt-<unix time> (<file>.newer-<unix time> when written by a newer build) and the
-// store goes on from <file>.prev or from empty. Nothing here throws; errors are logged.
+// instant leaves the old or the new state. A damaged file (bad header, checksum, body) is moved
+// aside to <file>.corrupt-<unix time> and the store goes on from <file>.prev or from empty.
+//
+// A file that is there but cannot be read (no permission, an I/O error, a folder that cannot be
+// searched, a dangling link, a symlink loop, not a regular file) or that a newer build wrote is
+// never replaced: the store plays on in memory (a newer file's entries as far as this build
+// understands them, else the backup, else defaults), logs the reason once, and writes neither the
+// file nor its backup for the rest of the run. An unreadable backup is likewise left alone.
+// Nothing here throws; errors are logged.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -65,6 +71,9 @@ class ProgressStore {
     void tick(double now_sec);
 
     bool dirty() const { return dirty_; }
+    // A file is there that cannot be read: nothing is written this run (why: hold_reason()).
+    bool holding() const { return hold_; }
+    const std::string& hold_reason() const { return hold_reason_; }
     size_t size() const { return entries_.size(); }
     const Entries& entries() const { return entries_; }
     const std::filesystem::path& file() const { return file_; }
@@ -83,6 +92,9 @@ class ProgressStore {
     // A failed write is logged once, until a write succeeds again.
     bool write_error_logged_ = false;
     bool backup_warned_ = false;
+    bool hold_ = false;           // never write: the file there cannot be read
+    bool backup_locked_ = false;  // never replace <file>.prev: it cannot be read
+    std::string hold_reason_;
 };
 
 }  // namespace zl

@@ -1,8 +1,18 @@
 #include "engine/core/registry.hpp"
 #include "game/game_types.hpp"
+#include "game/menu/daily_reward.hpp"
+#include "game/menu/main_menu.hpp"
+#include "game/menu/menu_manager.hpp"
+#include "game/menu/zulan_menu.hpp"
 
 namespace zulan {
 
-void register_menu_types(zl::Registry& /*r*/) {}
+// The main menu: panels, level map, links; the hero figure; the daily reward.
+void register_menu_types(zl::Registry& r) {
+    r.add<menu_manager>("menu_manager");
+    r.add<main_menu>("main_menu");
+    r.add<zulan_menu>("zulan_menu");
+    r.add<daily_reward>("daily_reward");
+}
 
 }  // namespace zulan

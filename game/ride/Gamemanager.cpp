@@ -329,8 +329,7 @@ void Gamemanager::closee_gift() {
 
 void Gamemanager::btn_yesstar() {
     zl::start_intent(
-        world(), {"android.intent.action.EDIT",
-                  std::string("bazaar://details?id=") + zl::kAppPackage, "com.farsitel.bazaar"});
+        world(), {"android.intent.action.EDIT", zl::store_rating_intent_uri(), zl::kStorePackage});
     world().store().set_int("star", 1);
     show(panel_star, false);
 }

@@ -14,6 +14,8 @@ void camera_Fallow::update() {
     float y = vertical_falow ? rider.y : me.position().y;
     // z adds to the camera's own depth every frame, not to a fixed base.
     me.set_position({rider.x + offset.x, y + offset.y}, me.z() + offset.z);
+    // The rider moves in physics steps and is drawn between them: so is the camera.
+    me.draw_with(p, {1, vertical_falow ? 1.0f : 0.0f});
 }
 
 void camera_Fallow::describe(zl::Describe<camera_Fallow>& d) {

@@ -9,10 +9,11 @@ namespace zulan {
 
 class motor_manager : public zl::Behaviour {
   public:
-    std::vector<zl::TemplateRef> motors;          // ride templates by motorbike index 0..9
-    int index_motor = 0;                          // motorbike index spawned
-    zl::Vec2 postion_spawnmotor;                  // where the ride is placed, world units
-    int id = 0;                                   // outfit index applied, 0..4 for labels "A".."E"
+    std::vector<zl::TemplateRef>
+        motors;                   // ride templates by motorbike index; unlisted: the catalogue's
+    int index_motor = 0;          // motorbike index spawned
+    zl::Vec2 postion_spawnmotor;  // where the ride is placed, world units
+    int id = 0;                   // outfit index applied, 0..4 for labels "A".."E"
     std::vector<zl::Ref<zl::SpriteResolver>> re;  // sprite-swap components found at spawn
 
     // spawn the saved ride and apply the saved outfit

@@ -1,7 +1,6 @@
 #include "game/ride/player.hpp"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "engine/core/collider.hpp"
@@ -10,6 +9,7 @@
 #include "engine/core/world.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/tween/tween.hpp"
+#include "game/catalogue/ride_catalogue.hpp"
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/sound_manager.hpp"
@@ -36,28 +36,8 @@ constexpr float kTurboBoost = 10;
 constexpr double kPickupSeconds = 5;
 constexpr double kGameOverDelay = 1.2;
 
-enum class Lanes { Normal, Ride800, Kav };
-struct Ride {
-    const char* name;
-    Lanes lanes;
-    float y_offset;  // units added to the waypoint's height (tall and small rides)
-};
-// By the saved "motor" 0..9.
-constexpr std::array<Ride, 10> kRides{{
-    {"zulan_gazi", Lanes::Normal, 0},
-    {"zulan_yamaha", Lanes::Normal, 0},
-    {"zulan_kavasoki", Lanes::Kav, 0},
-    {"zulan_digri", Lanes::Normal, 0},
-    {"zulan_usa", Lanes::Normal, 0},
-    {"800", Lanes::Ride800, 0},
-    {"zulan_donkey", Lanes::Normal, 0},
-    {"zulan_shotormorgh", Lanes::Normal, 0},
-    {"zulan_dino", Lanes::Normal, 0.5f},
-    {"zulan_goat", Lanes::Kav, -1},
-}};
-
-const Ride* ride_of(int motor) {
-    return motor >= 0 && motor < int(kRides.size()) ? &kRides[size_t(motor)] : nullptr;
+const RideEntry* ride_of(int motor) {
+    return ride_entry(motor);
 }
 
 int saved_motor(zl::World& w) {
@@ -79,7 +59,7 @@ float lerp_fraction(float dt) {
 }  // namespace
 
 void player::awake() {
-    if (const Ride* r = ride_of(saved_motor(world()))) object().name = r->name;
+    if (const RideEntry* r = ride_of(saved_motor(world()))) object().name = std::string(r->object);
 }
 
 void player::start() {
@@ -148,20 +128,20 @@ void player::update() {
     }
 
     // Lane following: glide to the lane's height; x stays, z is 0.
-    const Ride* ride = ride_of(saved_motor(world()));
+    const RideEntry* ride = ride_of(saved_motor(world()));
     Gamemanager* g = GM.get();
     if (ride && g) {
-        const std::vector<zl::Vec2>& lanes = ride->lanes == Lanes::Kav       ? g->waypoints_kav
-                                             : ride->lanes == Lanes::Ride800 ? g->waypoints_800
-                                                                             : g->waypoints;
+        const std::vector<zl::Vec2>& lanes = ride->lanes == RideLanes::Kav       ? g->waypoints_kav
+                                             : ride->lanes == RideLanes::Ride800 ? g->waypoints_800
+                                                                                 : g->waypoints;
         if (indexWaypoint >= 0 && indexWaypoint < int(lanes.size())) {
             zl::Vec2 p = object().position();
-            zl::Vec2 target{p.x, lanes[size_t(indexWaypoint)].y + ride->y_offset};
+            zl::Vec2 target{p.x, lanes[size_t(indexWaypoint)].y + ride->lane_y_offset};
             object().set_position(move_towards(p, target, speed_Move * dt), 0);
         } else if (!lane_reported_) {
             lane_reported_ = true;
             zl::log::error("player: the lane array of {} has no lane {}; the ride stays put",
-                           ride->name, indexWaypoint);
+                           ride->object, indexWaypoint);
         }
     } else if (!ride && !lane_reported_) {
         lane_reported_ = true;
@@ -295,8 +275,8 @@ void player::on_trigger_enter(zl::Collider& other) {
 
 void player::lose_goat() {
     // The goat runs off for good: the next ride is gazi.
-    if (!world().has_store() || world().store().get_int("motor") != 9) return;
-    world().store().remove("goat");
+    if (!world().has_store() || world().store().get_int("motor") != kGoatIndex) return;
+    world().store().remove(ride_entry(kGoatIndex)->key);
     world().store().set_int("motor", 0);
 }
 

@@ -2,6 +2,10 @@
 #include "game/game_types.hpp"
 #include "game/story/boss_gholam.hpp"
 #include "game/story/chock.hpp"
+#include "game/story/cinematic_cues.hpp"
+#include "game/story/cutscean9.hpp"
+#include "game/story/dialogs_manager.hpp"
+#include "game/story/end_level.hpp"
 #include "game/story/feri.hpp"
 #include "game/story/gholam.hpp"
 #include "game/story/lvl2.hpp"
@@ -9,7 +13,11 @@
 #include "game/story/lvl_3.hpp"
 #include "game/story/lvl_9.hpp"
 #include "game/story/naser.hpp"
+#include "game/story/nextscean_cinamtic.hpp"
 #include "game/story/spawn_pin.hpp"
+#include "game/story/speaker_pose.hpp"
+#include "game/story/speech_bubbles.hpp"
+#include "game/story/story.hpp"
 
 namespace zulan {
 
@@ -27,6 +35,16 @@ void register_story_types(zl::Registry& r) {
     r.add<lvl_9>("lvl_9");
     r.add<lvl2>("lvl2");
     r.add<lvl_3>("lvl_3");
+    // Story panels, dialogues, cinematics and the final scene.
+    r.add<story>("story");
+    r.add<dialogs_manager>("dialogs_manager");
+    r.add<cutscean9>("cutscean9");
+    r.add<nextscean_cinamtic>("nextscean_cinamtic");
+    r.add<end_level>("end_level");
+    // Their stage: bubble pictures, speakers' poses and the staged sequences.
+    r.add<speech_bubbles>("speech_bubbles");
+    r.add<speaker_pose>("speaker_pose");
+    r.add<cinematic_cues>("cinematic_cues");
 }
 
 }  // namespace zulan

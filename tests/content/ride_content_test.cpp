@@ -1,4 +1,4 @@
-// The story ride levels, their templates and the menu, as shipped in content/: every level loads
+// The story ride levels and their templates, as shipped in content/: every level loads
 // clean, carries every object, sound and binding the ride behaviours look up by name, and the
 // rides' animation controllers lead where the rider expects.
 #include <gtest/gtest.h>
@@ -532,48 +532,6 @@ TEST_F(RideContent, EveryControllerInContentParsesCleanly) {
 }
 
 // --- menu --------------------------------------------------------------------------------------
-
-TEST_F(RideContent, MenuLoadsWithTheSoundSettingsWired) {
-    testkit::Harness h;
-    int before = log::count(log::Level::Error);
-    ASSERT_TRUE(h.load("menu"));
-    EXPECT_EQ(h.world().scenes().active_index(), 0);
-    EXPECT_EQ(log::count(log::Level::Error), before) << log::last(log::Level::Error);
-    for (const char* tick : {"tik_music", "tik_dialog"}) {
-        EXPECT_NE(h.world().find(tick), nullptr) << tick << " must be shown to be found";
-        EXPECT_NE(component_on<Image>(h, tick), nullptr) << tick;
-    }
-    auto* mg = h.world().find_first<zulan::music_game>(true);
-    ASSERT_NE(mg, nullptr);
-    EXPECT_NE(mg->object().get<AudioSource>(), nullptr) << "the menu music plays on its own object";
-    EXPECT_EQ(mg->img.size(), 2u);
-    auto* check = h.world().find_first<zulan::cheakmusicsetting>(true);
-    ASSERT_NE(check, nullptr);
-    EXPECT_EQ(check->img, mg->img);
-    for (const auto& [path, handler] :
-         {std::pair{"Canvas/panel_setting/row_btn_music/btn_music", "togglemusic"},
-          std::pair{"Canvas/panel_setting/row_btn_dialog/btn_dialog", "toggleDialog"}}) {
-        GameObject* o = h.find_path(path);
-        ASSERT_NE(o, nullptr) << path;
-        auto* b = o->get<Button>();
-        ASSERT_NE(b, nullptr) << path;
-        ASSERT_EQ(b->on_click.size(), 1u) << path;
-        EXPECT_EQ(b->on_click[0].component, "music_game");
-        EXPECT_EQ(b->on_click[0].handler, handler);
-        EXPECT_TRUE(b->on_click[0].target);
-    }
-    EXPECT_NE(h.find_path("Canvas/btn_start"), nullptr);
-}
-
-TEST_F(RideContent, MenuStartTakesTheFirstStoryRide) {
-    testkit::Harness h;
-    ASSERT_TRUE(h.load("menu"));
-    int before = log::count(log::Level::Error);
-    ASSERT_TRUE(h.click_button("Canvas/btn_start"));
-    h.step(2);
-    EXPECT_EQ(h.world().scenes().active_index(), 2);
-    EXPECT_EQ(log::count(log::Level::Error), before) << log::last(log::Level::Error);
-}
 
 TEST_F(RideContent, TheNearMissFlashGoesByItself) {
     testkit::Harness h;

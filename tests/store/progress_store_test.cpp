@@ -332,23 +332,79 @@ TEST_F(ProgressStoreTest, SetAsideNeverReplacesAnEarlierOne) {
     EXPECT_EQ(errors(), 3);
 }
 
-TEST_F(ProgressStoreTest, FileFromANewerBuildIsKeptIntact) {
+// A file a newer build wrote stays where it is, byte for byte, whatever this build plays: it is
+// read as far as this build understands it (else the backup), and nothing is written this run.
+TEST_F(ProgressStoreTest, FileFromANewerBuildIsKeptIntactAndReadAsFarAsUnderstood) {
+    const fs::path prev = dir.path() / "progress.json.prev";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t coin;  // what the store plays on
+        size_t entries;
+    } cases[] = {
+        // Whatever a later build writes after its version number: the backup takes over.
+        {"unknown layout", "zulan-progress 2 some future layout\n\x01\x02binary", 40, 1},
+        // Our body with new kinds of entry: the known ones are read, the rest skipped.
+        {"new entry kinds",
+         framed(R"({"entries": {"coin": {"int": 70}, "car": {"vec2": [1, 2]}}, "more": 1})", 2), 70,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        fs::remove(prev);
+        {
+            ProgressStore s(file);
+            s.set_int("coin", 40);
+            s.save();
+            s.set_int("coin", 50);
+            s.save();
+        }
+        const std::string backup = read_bytes(prev);
+        write_bytes(file, c.bytes);
+        zl::log::reset_counts();
+        {
+            ProgressStore s(file);
+            EXPECT_EQ(errors(), 1);
+            EXPECT_NE(zl::log::last(Level::Error).find("newer"), std::string::npos);
+            EXPECT_EQ(s.get_int("coin"), c.coin);
+            EXPECT_EQ(s.size(), c.entries);
+            EXPECT_TRUE(s.holding());
+            s.set_int("coin", 99);
+            EXPECT_FALSE(s.save());
+            s.tick(0);
+            s.tick(10);
+        }
+        EXPECT_EQ(errors(), 1);
+        EXPECT_EQ(read_bytes(file), c.bytes);
+        EXPECT_EQ(read_bytes(prev), backup);
+        EXPECT_TRUE(files_starting(dir.path(), "progress.json.newer-").empty());
+        EXPECT_FALSE(fs::exists(dir.path() / "progress.json.tmp"));
+    }
+}
+
+// A backup that cannot be read (here a link to a drive that is not there) is never replaced by
+// the saves that go on in the main file.
+TEST_F(ProgressStoreTest, UnreadableBackupIsLeftAlone) {
+    const fs::path prev = dir.path() / "progress.json.prev";
     {
         ProgressStore s(file);
-        s.set_int("coin", 40);
-        s.save();
-        s.set_int("coin", 50);
+        s.set_int("coin", 5);
         s.save();
     }
-    // Whatever a later build writes after its version number.
-    const std::string newer = "zulan-progress 2 some future layout\n\x01\x02binary";
-    write_bytes(file, newer);
-    ProgressStore s(file);
-    EXPECT_EQ(errors(), 1);
-    EXPECT_EQ(s.get_int("coin"), 40);
-    auto aside = files_starting(dir.path(), "progress.json.newer-");
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(read_bytes(aside[0]), newer);
+    fs::create_symlink(dir.path() / "unplugged" / "progress.json.prev", prev);
+    {
+        ProgressStore s(file);
+        EXPECT_EQ(errors(), 1);
+        EXPECT_NE(zl::log::last(Level::Error).find("dangling"), std::string::npos);
+        EXPECT_EQ(s.get_int("coin"), 5);
+        s.set_int("coin", 6);
+        EXPECT_TRUE(s.save());
+        s.set_int("coin", 7);
+        EXPECT_TRUE(s.save());
+    }
+    EXPECT_TRUE(fs::is_symlink(prev));
+    EXPECT_EQ(ProgressStore(file).get_int("coin"), 7);
 }
 
 TEST_F(ProgressStoreTest, MissingFileGoesOnFromTheBackupWithoutAnError) {

@@ -13,7 +13,7 @@
 #include "game/story/lvl2.hpp"
 #include "game/story/lvl_3.hpp"
 #include "game/story/lvl_9.hpp"
-#include "tests/game/story/story_fixture.hpp"
+#include "tests/game/story/rival_fixture.hpp"
 
 using namespace zulan;
 using namespace zulan::test;

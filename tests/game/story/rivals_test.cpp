@@ -11,7 +11,7 @@
 #include "game/story/feri.hpp"
 #include "game/story/gholam.hpp"
 #include "game/story/naser.hpp"
-#include "tests/game/story/story_fixture.hpp"
+#include "tests/game/story/rival_fixture.hpp"
 
 using namespace zulan;
 using namespace zulan::test;

@@ -1,63 +1,78 @@
 #pragma once
-// Pieces of a story road for the rivals and the level scripts: the spawner's four lane points and
-// the lane containers "1".."4", a rival object, and one animator controller that knows every
-// parameter the rider, the rivals and the passenger use.
+// Story scenes on a small in-memory build list: scene i is a bare scene named "s<i>" unless a
+// test puts its own scene at that index, so a test can open a dialogue at any build index and
+// see where its loads go.
+#include <gtest/gtest.h>
+
+#include <map>
 #include <string>
 
-#include "tests/game/ride/rider_fixture.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/scene/content.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
+#include "engine/tween/tween.hpp"
+#include "game/game_types.hpp"
 
 namespace zulan::test {
 
-// Parameters of the rider, the rivals, the attacker and the passenger, one idle state.
-inline json story_controller() {
-    json params = json::array();
-    for (const char* b : {"tak", "damage", "statetak", "tak1", "tak2", "tak3"})
-        params.push_back({{"name", b}, {"type", "bool"}, {"default", false}});
-    for (const char* t : {"attack", "fall", "break"})
-        params.push_back({{"name", t}, {"type", "trigger"}});
-    return {{"format", 1},
-            {"parameters", params},
-            {"default_state", "idle"},
-            {"states", json::array({{{"name", "idle"}}})}};
+using zl::json;
+
+inline json ui_object(const std::string& name, bool active = true, json components = json::array(),
+                      json children = json::array()) {
+    return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
 }
 
-// The lane containers and the spawner with its lane points (lane 0 at the top, y = -0.5 - i).
-// in_lanes maps a container name ("1".."4") to the objects placed in it.
-inline json lanes_and_spawner(const json& in_lanes = json::object()) {
-    json containers = json::array();
-    json points = json::array(), point_paths = json::array(), parents = json::array();
-    for (int i = 0; i < 4; ++i) {
-        const std::string name = std::to_string(i + 1);
-        containers.push_back({{"name", name}, {"children", in_lanes.value(name, json::array())}});
-        points.push_back({{"name", "p" + std::to_string(i)}, {"position", {0, -0.5 - i}}});
-        point_paths.push_back("spawner/p" + std::to_string(i));
-        parents.push_back("lanes/" + std::to_string(i + 1));
+// The loading panel every owner shows: an image named "img_loding_" inside it.
+inline json loading_panel() {
+    return ui_object("Panel_loading", false, json::array(),
+                     {ui_object("img_loding_", true,
+                                {{{"type", "Image"}, {"filled", true}, {"fill_amount", 0}}})});
+}
+
+struct StoryWorld {
+    zl::testkit::Harness h{{}};
+
+    StoryWorld() {
+        zl::install_tween_system(h.world());
+        register_game_types(zl::Registry::global());
     }
-    return json::array({{{"name", "lanes"}, {"children", containers}},
-                        {{"name", "spawner"},
-                         {"position", {-50, 0}},
-                         {"components", json::array({{{"type", "spawnObjects"},
-                                                      {"points", point_paths},
-                                                      {"Parent_objects", parents}}})},
-                         {"children", points}}});
-}
 
-// A rival riding on a trigger box, with a bike and a rider sprite as children.
-inline json rival(const std::string& name, json behaviour, zl::Vec2 at,
-                  const std::string& layer = "Default") {
-    json sprite = {{"type", "SpriteRenderer"}, {"sorting_layer", layer}};
-    return {{"name", name},
-            {"tag", "Enemy"},
-            {"position", {at.x, at.y}},
-            {"components",
-             json::array(
-                 {behaviour,
-                  {{"type", "Animator"}, {"controller", "rider_anim"}},
-                  {{"type", "Rigidbody"}, {"body_type", "kinematic"}},
-                  {{"type", "BoxCollider"}, {"is_trigger", true}, {"size", {1.6, 0.6}}},
-                  {{"type", "AudioSource"}, {"clip", name + "_voice"}, {"play_on_awake", false}}})},
-            {"children", json::array({{{"name", "bike"}, {"components", json::array({sprite})}},
-                                      {{"name", "man"}, {"components", json::array({sprite})}}})}};
-}
+    // Builds the list 0..count-1 ("menu" at 0) with `scenes` at their indices, then opens `open`.
+    void open(int open_index, const std::map<int, json>& scenes, int count = 12) {
+        for (int i = 0; i < count; ++i) {
+            auto it = scenes.find(i);
+            json s =
+                it != scenes.end() ? it->second : json{{"format", 1}, {"objects", json::array()}};
+            h.content().add_scene(i == 0 ? "menu" : "s" + std::to_string(i), s);
+        }
+        ASSERT_TRUE(h.load(open_index));
+        h.step();
+    }
+    int scene() { return h.world().scenes().active_index(); }
+    bool shown(const char* name) {
+        zl::GameObject* o = h.find(name);
+        return o && o->active_in_hierarchy();
+    }
+    // Steps until the active scene changes or `sec` pass; the index it ended on.
+    int run_until_scene_changes(float sec) {
+        int was = scene();
+        h.step_until([&] { return scene() != was; }, int(sec * 60));
+        return scene();
+    }
+    // Steps until the scene changes (at most `sec`); whether the loading panel was on screen
+    // in the old scene before it went.
+    bool loading_panel_seen_before_switch(float sec) {
+        int was = scene();
+        bool seen = false;
+        for (int i = 0; i < int(sec * 60) && scene() == was; ++i) {
+            seen = seen || shown("Panel_loading");
+            h.step();
+        }
+        return seen && scene() != was;
+    }
+};
+
+struct StoryScenes : ::testing::Test, StoryWorld {};
 
 }  // namespace zulan::test

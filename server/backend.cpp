@@ -1,0 +1,642 @@
+#include "server/backend.hpp"
+
+#include <openssl/evp.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+namespace zs {
+
+using json = nlohmann::json;
+using namespace std::chrono;
+
+// --- wire helpers ---
+
+std::string iso_time(system_clock::time_point t) {
+    auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
+    std::time_t secs = std::time_t(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms % 1000));
+    return buf;
+}
+
+std::string random_hex(size_t bytes) {
+    std::string raw(bytes, '\0');
+    size_t got = 0;
+    while (got < bytes) {
+        ssize_t n = getrandom(raw.data() + got, bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw DbError("no random bytes from the kernel");
+        }
+        got += size_t(n);
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes * 2);
+    for (unsigned char c : raw) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+std::string sha256_hex(std::string_view data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
+
+int utf8_length(std::string_view s) {
+    int n = 0;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return -1;
+        for (size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return -1;
+        i += len;
+        ++n;
+    }
+    return n;
+}
+
+namespace {
+
+const char* status_text(int http) {
+    switch (http) {
+        case 200:
+            return "OK";
+        case 400:
+            return "BadRequest";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "NotFound";
+        case 429:
+            return "TooManyRequests";
+        default:
+            return "InternalServerError";
+    }
+}
+
+Reply ok(json data) {
+    json body = {{"code", 200}, {"status", "OK"}, {"data", std::move(data)}};
+    return {200, body.dump(), 0};
+}
+
+Reply err(int http, const char* error, int code, const std::string& message,
+          json details = nullptr) {
+    json body = {{"code", http},
+                 {"status", status_text(http)},
+                 {"error", error},
+                 {"errorCode", code},
+                 {"errorMessage", message}};
+    if (!details.is_null()) body["errorDetails"] = std::move(details);
+    return {http, body.dump(), 0};
+}
+
+Reply invalid(const std::string& field, const std::string& message) {
+    return err(400, "InvalidParams", 1000, "Invalid input parameters",
+               json{{field, json::array({message})}});
+}
+
+int64_t now_ms() {
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string ms_to_iso(int64_t ms) {
+    return iso_time(system_clock::time_point(milliseconds(ms)));
+}
+
+// A JSON whole number that fits a 32-bit int.
+bool as_int32(const json& v, int32_t& out) {
+    if (v.is_number_integer()) {
+        auto x = v.get<int64_t>();
+        if (x < INT32_MIN || x > INT32_MAX) return false;
+        out = int32_t(x);
+        return true;
+    }
+    if (v.is_number_unsigned()) {
+        auto x = v.get<uint64_t>();
+        if (x > uint64_t(INT32_MAX)) return false;
+        out = int32_t(x);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- the backend ---
+
+Backend::Backend(Title title, const std::filesystem::path& db_file)
+    : title_(std::move(title)), db_(std::make_unique<Db>(db_file)) {
+    create_schema();
+}
+
+Backend::~Backend() = default;
+
+void Backend::create_schema() {
+    db_->exec(R"sql(
+        CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS players (
+            id TEXT PRIMARY KEY,
+            created INTEGER NOT NULL,
+            last_login INTEGER,
+            display_name TEXT UNIQUE COLLATE NOCASE,
+            data_version INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE IF NOT EXISTS logins (
+            kind TEXT NOT NULL, digest TEXT NOT NULL,
+            player_id TEXT NOT NULL REFERENCES players(id),
+            PRIMARY KEY (kind, digest));
+        CREATE TABLE IF NOT EXISTS user_data (
+            player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,
+            value TEXT NOT NULL, permission TEXT NOT NULL, updated INTEGER NOT NULL,
+            PRIMARY KEY (player_id, key));
+        CREATE TABLE IF NOT EXISTS statistics (
+            player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
+            value INTEGER NOT NULL, updated INTEGER NOT NULL,
+            PRIMARY KEY (player_id, name));
+        CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
+        CREATE TABLE IF NOT EXISTS currencies (
+            player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,
+            amount INTEGER NOT NULL, PRIMARY KEY (player_id, code));
+        CREATE TABLE IF NOT EXISTS inventory (
+            instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
+            item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
+            price INTEGER NOT NULL, purchased INTEGER NOT NULL);
+    )sql");
+    // One database serves one title: a file made for another title is refused, not mixed.
+    Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
+    if (get.step()) {
+        if (get.text_at(0) != title_.id)
+            throw DbError("the database belongs to title " + get.text_at(0) + ", not " + title_.id);
+    } else {
+        Stmt put(*db_, "INSERT INTO meta (key, value) VALUES ('title_id', ?)");
+        put.bind(1, title_.id).run();
+    }
+}
+
+std::string Backend::session_player(const std::string& ticket) {
+    if (ticket.empty()) return {};
+    std::lock_guard lock(sessions_mutex_);
+    auto it = sessions_.find(ticket);
+    if (it == sessions_.end()) return {};
+    if (Clock::now() >= it->second.expires) {
+        sessions_.erase(it);
+        return {};
+    }
+    return it->second.player_id;
+}
+
+std::string Backend::new_session(const std::string& player) {
+    std::string ticket = player + "-" + random_hex(32);
+    std::lock_guard lock(sessions_mutex_);
+    auto now = Clock::now();
+    if (now >= next_prune_) {
+        for (auto it = sessions_.begin(); it != sessions_.end();)
+            it = now >= it->second.expires ? sessions_.erase(it) : std::next(it);
+        next_prune_ = now + minutes(10);
+    }
+    sessions_[ticket] = {player, now + kTicketLife};
+    return ticket;
+}
+
+bool Backend::admit(const std::string& subject, const std::string& call, int& retry_after) {
+    const RateRule* rule = title_.rule_for(call);
+    if (!rule) return true;
+    auto window = duration_cast<Clock::duration>(duration<double>(rule->seconds));
+    // Calls under "*" share one count per subject; a call with its own rule counts alone.
+    std::string key = subject + "\n" + (rule->call == "*" ? std::string("*") : call);
+    std::lock_guard lock(rate_mutex_);
+    auto now = Clock::now();
+    if (now >= next_rate_prune_) {
+        for (auto it = calls_.begin(); it != calls_.end();)
+            it = it->second.empty() || now - it->second.back() > hours(1) ? calls_.erase(it)
+                                                                          : std::next(it);
+        next_rate_prune_ = now + minutes(1);
+    }
+    auto& times = calls_[key];
+    while (!times.empty() && now - times.front() >= window) times.pop_front();
+    if (int(times.size()) >= rule->count) {
+        auto wait = window - (now - times.front());
+        retry_after = std::max(1, int(duration_cast<seconds>(wait).count()) + 1);
+        return false;
+    }
+    times.push_back(now);
+    return true;
+}
+
+Reply Backend::handle(const Request& r) {
+    Reply reply;
+    try {
+        auto ct = r.content_type.substr(0, r.content_type.find(';'));
+        while (!ct.empty() && ct.back() == ' ') ct.pop_back();
+        json body;
+        std::string player;
+        bool is_login = r.call == "LoginWithAndroidDeviceID" || r.call == "LoginWithCustomID";
+        if (ct != "application/json") {
+            reply = err(400, "InvalidContentType", 1144,
+                        "Invalid Content-Type header: application/json expected");
+        } else if (r.body.size() > kMaxBody) {
+            reply = err(400, "InvalidParams", 1000, "The request body is too large");
+        } else if (body = json::parse(r.body, nullptr, false);
+                   body.is_discarded() || !body.is_object()) {
+            reply = err(400, "InvalidParams", 1000, "The request body is not a JSON object");
+        } else if (!is_login && r.authorization.empty()) {
+            reply = err(401, "NotAuthenticated", 1074,
+                        "This API method does not allow anonymous callers.");
+        } else if (!is_login && (player = session_player(r.authorization)).empty()) {
+            reply = err(401, "InvalidSessionTicket", 1100, "Invalid or expired session ticket");
+        } else {
+            std::string subject = player;
+            if (is_login) {
+                const char* field = r.call == "LoginWithCustomID" ? "CustomId" : "AndroidDeviceId";
+                subject = "login:" + (body.contains(field) && body[field].is_string()
+                                          ? sha256_hex(body[field].get<std::string>())
+                                          : std::string());
+            }
+            int retry = 0;
+            if (!admit(subject, r.call, retry)) {
+                reply = err(429, "APIClientRequestRateLimitExceeded", 1199,
+                            "The client has exceeded the maximum API request rate and is being "
+                            "throttled");
+                json b = json::parse(reply.body);
+                b["retryAfterSeconds"] = retry;
+                reply.body = b.dump();
+                reply.retry_after_sec = retry;
+            } else {
+                reply = dispatch(r.call, body, player);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zulan-server: %s failed: %s\n", r.call.c_str(), e.what());
+        reply = err(500, "InternalServerError", 1110, "The server could not answer this call");
+    }
+    if (r.report_error_as_success && reply.status != 200) {
+        reply.status = 200;
+        reply.retry_after_sec = 0;
+    }
+    return reply;
+}
+
+Reply Backend::dispatch(const std::string& call, const json& body, const std::string& player) {
+    if (call == "LoginWithAndroidDeviceID") return login("android", "AndroidDeviceId", body);
+    if (call == "LoginWithCustomID") return login("custom", "CustomId", body);
+    if (call == "UpdateUserData") return update_user_data(body, player);
+    if (call == "GetUserData") return get_user_data(body, player);
+    if (call == "GetTime") return get_time();
+    if (call == "PurchaseItem") return purchase_item(body, player);
+    if (call == "UpdatePlayerStatistics") return update_statistics(body, player);
+    if (call == "GetLeaderboard") return get_leaderboard(body);
+    if (call == "UpdateUserTitleDisplayName") return update_display_name(body, player);
+    return err(404, "APINotFound", 1000, "No such API method: " + call);
+}
+
+Reply Backend::login(const std::string& kind, const std::string& id_field, const json& body) {
+    if (!body.contains("TitleId") || !body["TitleId"].is_string() ||
+        body["TitleId"].get<std::string>().empty())
+        return invalid("TitleId", "The TitleId field is required.");
+    if (body["TitleId"].get<std::string>() != title_.id)
+        return err(400, "InvalidTitleId", 1004, "Invalid title id");
+    if (!body.contains(id_field) || !body[id_field].is_string() ||
+        body[id_field].get<std::string>().empty())
+        return invalid(id_field, "The " + id_field + " field is required.");
+    bool create = body.contains("CreateAccount") && body["CreateAccount"].is_boolean() &&
+                  body["CreateAccount"].get<bool>();
+    std::string digest = sha256_hex(body[id_field].get<std::string>());
+
+    std::string player;
+    bool created = false;
+    int64_t last_login = 0;
+    bool had_login = false;
+    {
+        std::lock_guard lock(db_mutex_);
+        Transaction tx(*db_);
+        Stmt find(*db_,
+                  "SELECT p.id, p.last_login FROM logins l JOIN players p ON p.id = l.player_id "
+                  "WHERE l.kind = ? AND l.digest = ?");
+        find.bind(1, kind).bind(2, digest);
+        int64_t now = now_ms();
+        if (find.step()) {
+            player = find.text_at(0);
+            had_login = !find.null_at(1);
+            last_login = find.int_at(1);
+        } else {
+            if (!create) return err(400, "AccountNotFound", 1001, "User not found");
+            for (;;) {
+                player = random_hex(8);
+                for (auto& c : player) c = char(std::toupper(static_cast<unsigned char>(c)));
+                Stmt taken(*db_, "SELECT 1 FROM players WHERE id = ?");
+                taken.bind(1, player);
+                if (!taken.step()) break;
+            }
+            Stmt add(*db_, "INSERT INTO players (id, created) VALUES (?, ?)");
+            add.bind(1, player).bind(2, now).run();
+            Stmt link(*db_, "INSERT INTO logins (kind, digest, player_id) VALUES (?, ?, ?)");
+            link.bind(1, kind).bind(2, digest).bind(3, player).run();
+            Stmt money(*db_, "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?)");
+            for (auto& [code, amount] : title_.currencies) {
+                money.bind(1, player).bind(2, code).bind(3, amount).run();
+                money.reset();
+            }
+            created = true;
+        }
+        Stmt seen(*db_, "UPDATE players SET last_login = ? WHERE id = ?");
+        seen.bind(1, now).bind(2, player).run();
+        tx.commit();
+    }
+    json data = {{"SessionTicket", new_session(player)},
+                 {"PlayFabId", player},
+                 {"NewlyCreated", created},
+                 {"SettingsForUser", {{"NeedsAttribution", false}}}};
+    if (had_login) data["LastLoginTime"] = ms_to_iso(last_login);
+    return ok(std::move(data));
+}
+
+Reply Backend::update_user_data(const json& body, const std::string& player) {
+    static constexpr size_t kMaxKeys = 10, kMaxValue = 300000;
+    std::string permission = "Private";
+    if (body.contains("Permission") && !body["Permission"].is_null()) {
+        if (!body["Permission"].is_string() ||
+            (body["Permission"] != "Private" && body["Permission"] != "Public"))
+            return invalid("Permission", "Permission must be Private or Public.");
+        permission = body["Permission"].get<std::string>();
+    }
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::vector<std::string> removes;
+    if (body.contains("Data") && !body["Data"].is_null()) {
+        if (!body["Data"].is_object()) return invalid("Data", "Data must be an object.");
+        for (auto& [key, v] : body["Data"].items()) {
+            if (key.empty() || key[0] == '!')
+                return invalid("Data", "Keys may not be empty or begin with '!'.");
+            if (v.is_null()) {
+                removes.push_back(key);
+            } else if (!v.is_string()) {
+                return invalid("Data", "Values must be strings.");
+            } else if (v.get<std::string>().size() > kMaxValue) {
+                return invalid("Data", "A value is longer than 300000 bytes.");
+            } else {
+                writes.emplace_back(key, v.get<std::string>());
+            }
+        }
+    }
+    if (body.contains("KeysToRemove") && !body["KeysToRemove"].is_null()) {
+        if (!body["KeysToRemove"].is_array())
+            return invalid("KeysToRemove", "KeysToRemove must be an array of strings.");
+        for (auto& k : body["KeysToRemove"]) {
+            if (!k.is_string()) return invalid("KeysToRemove", "Keys must be strings.");
+            removes.push_back(k.get<std::string>());
+        }
+    }
+    if (writes.size() + removes.size() > kMaxKeys)
+        return invalid("Data", "At most 10 keys may be written or removed per call.");
+    if (writes.empty() && removes.empty())
+        return invalid("Data", "Data or KeysToRemove must name at least one key.");
+
+    std::lock_guard lock(db_mutex_);
+    Transaction tx(*db_);
+    int64_t now = now_ms();
+    Stmt put(*db_,
+             "INSERT INTO user_data (player_id, key, value, permission, updated) "
+             "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
+             "value = excluded.value, permission = excluded.permission, "
+             "updated = excluded.updated");
+    for (auto& [k, v] : writes) {
+        put.bind(1, player).bind(2, k).bind(3, v).bind(4, permission).bind(5, now).run();
+        put.reset();
+    }
+    Stmt del(*db_, "DELETE FROM user_data WHERE player_id = ? AND key = ?");
+    for (auto& k : removes) {
+        del.bind(1, player).bind(2, k).run();
+        del.reset();
+    }
+    Stmt bump(*db_, "UPDATE players SET data_version = data_version + 1 WHERE id = ?");
+    bump.bind(1, player).run();
+    Stmt ver(*db_, "SELECT data_version FROM players WHERE id = ?");
+    ver.bind(1, player);
+    int64_t version = ver.step() ? ver.int_at(0) : 0;
+    tx.commit();
+    return ok({{"DataVersion", version}});
+}
+
+Reply Backend::get_user_data(const json& body, const std::string& player) {
+    std::string target = player;
+    if (body.contains("PlayFabId") && !body["PlayFabId"].is_null()) {
+        if (!body["PlayFabId"].is_string()) return invalid("PlayFabId", "Expected a string.");
+        if (!body["PlayFabId"].get<std::string>().empty())
+            target = body["PlayFabId"].get<std::string>();
+    }
+    std::vector<std::string> keys;
+    bool filter = false;
+    if (body.contains("Keys") && !body["Keys"].is_null()) {
+        if (!body["Keys"].is_array()) return invalid("Keys", "Keys must be an array of strings.");
+        filter = true;
+        for (auto& k : body["Keys"]) {
+            if (!k.is_string()) return invalid("Keys", "Keys must be strings.");
+            keys.push_back(k.get<std::string>());
+        }
+    }
+    int64_t if_changed = -1;
+    if (body.contains("IfChangedFromDataVersion") && !body["IfChangedFromDataVersion"].is_null()) {
+        if (!body["IfChangedFromDataVersion"].is_number_integer())
+            return invalid("IfChangedFromDataVersion", "Expected a whole number.");
+        if_changed = body["IfChangedFromDataVersion"].get<int64_t>();
+    }
+    // Another player's data is readable only where that player made it public.
+    bool own = target == player;
+
+    std::lock_guard lock(db_mutex_);
+    Stmt ver(*db_, "SELECT data_version FROM players WHERE id = ?");
+    ver.bind(1, target);
+    if (!ver.step()) return err(400, "AccountNotFound", 1001, "User not found");
+    int64_t version = ver.int_at(0);
+    json data = json::object();
+    if (if_changed < 0 || version > if_changed) {
+        Stmt rows(*db_,
+                  "SELECT key, value, permission, updated FROM user_data WHERE player_id = ? "
+                  "AND (? OR permission = 'Public') ORDER BY key");
+        rows.bind(1, target).bind(2, int64_t(own ? 1 : 0));
+        while (rows.step()) {
+            std::string key = rows.text_at(0);
+            if (filter && std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+            data[key] = {{"Value", rows.text_at(1)},
+                         {"LastUpdated", ms_to_iso(rows.int_at(3))},
+                         {"Permission", rows.text_at(2)}};
+        }
+    }
+    return ok({{"Data", data}, {"DataVersion", version}});
+}
+
+Reply Backend::get_time() {
+    return ok({{"Time", iso_time(wall_clock())}});
+}
+
+Reply Backend::purchase_item(const json& body, const std::string& player) {
+    for (const char* f : {"ItemId", "VirtualCurrency"})
+        if (!body.contains(f) || !body[f].is_string() || body[f].get<std::string>().empty())
+            return invalid(f, std::string("The ") + f + " field is required.");
+    int32_t price = 0;
+    if (!body.contains("Price") || !as_int32(body["Price"], price) || price < 0)
+        return invalid("Price", "The Price field is required.");
+    std::string catalog = title_.primary_catalog;
+    if (body.contains("CatalogVersion") && body["CatalogVersion"].is_string() &&
+        !body["CatalogVersion"].get<std::string>().empty())
+        catalog = body["CatalogVersion"].get<std::string>();
+    std::string item_id = body["ItemId"].get<std::string>();
+    std::string currency = body["VirtualCurrency"].get<std::string>();
+    const CatalogItem* item = title_.find_item(catalog, item_id);
+    if (!item) return err(400, "ItemNotFound", 1047, "Item not found in catalog " + catalog);
+    auto p = item->prices.find(currency);
+    if (p == item->prices.end() || p->second != price)
+        return err(400, "WrongPrice", 1053, "The price does not match the catalog");
+
+    std::lock_guard lock(db_mutex_);
+    Transaction tx(*db_);
+    Stmt bal(*db_, "SELECT amount FROM currencies WHERE player_id = ? AND code = ?");
+    bal.bind(1, player).bind(2, currency);
+    int64_t balance = bal.step() ? bal.int_at(0) : 0;
+    if (balance < price)
+        return err(400, "InsufficientFunds", 1059, "Insufficient funds in " + currency);
+    Stmt pay(*db_,
+             "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?) "
+             "ON CONFLICT (player_id, code) DO UPDATE SET amount = excluded.amount");
+    pay.bind(1, player).bind(2, currency).bind(3, balance - price).run();
+    std::string instance = random_hex(8);
+    for (auto& c : instance) c = char(std::toupper(static_cast<unsigned char>(c)));
+    int64_t now = now_ms();
+    Stmt add(*db_,
+             "INSERT INTO inventory (instance_id, player_id, item_id, catalog, currency, price, "
+             "purchased) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    add.bind(1, instance).bind(2, player).bind(3, item_id).bind(4, catalog).bind(5, currency);
+    add.bind(6, int64_t(price)).bind(7, now).run();
+    tx.commit();
+    json inst = {{"ItemId", item_id},
+                 {"ItemInstanceId", instance},
+                 {"PurchaseDate", ms_to_iso(now)},
+                 {"CatalogVersion", catalog},
+                 {"DisplayName", item->display_name},
+                 {"UnitCurrency", currency},
+                 {"UnitPrice", price}};
+    if (!item->item_class.empty()) inst["ItemClass"] = item->item_class;
+    return ok({{"Items", json::array({inst})}});
+}
+
+Reply Backend::update_statistics(const json& body, const std::string& player) {
+    if (!title_.allow_client_statistics)
+        return err(403, "APINotEnabledForGameClientAccess", 1082,
+                   "The API is not enabled for game client access");
+    if (!body.contains("Statistics") || !body["Statistics"].is_array() ||
+        body["Statistics"].empty())
+        return invalid("Statistics", "The Statistics field is required.");
+    std::vector<std::pair<std::string, int32_t>> updates;
+    for (auto& s : body["Statistics"]) {
+        int32_t v = 0;
+        if (!s.is_object() || !s.contains("StatisticName") || !s["StatisticName"].is_string() ||
+            s["StatisticName"].get<std::string>().empty())
+            return invalid("Statistics", "Each update needs a StatisticName.");
+        if (!s.contains("Value") || !as_int32(s["Value"], v))
+            return invalid("Statistics", "Each update needs a 32-bit whole Value.");
+        updates.emplace_back(s["StatisticName"].get<std::string>(), v);
+    }
+    std::lock_guard lock(db_mutex_);
+    Transaction tx(*db_);
+    int64_t now = now_ms();
+    for (auto& [name, value] : updates) {
+        auto agg = title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
+        Stmt cur(*db_, "SELECT value FROM statistics WHERE player_id = ? AND name = ?");
+        cur.bind(1, player).bind(2, name);
+        int64_t next = value;
+        if (cur.step()) {
+            int64_t old = cur.int_at(0);
+            switch (agg) {
+                case Aggregation::Last:
+                    next = value;
+                    break;
+                case Aggregation::Max:
+                    next = std::max<int64_t>(old, value);
+                    break;
+                case Aggregation::Min:
+                    next = std::min<int64_t>(old, value);
+                    break;
+                case Aggregation::Sum:
+                    next = std::clamp<int64_t>(old + value, INT32_MIN, INT32_MAX);
+                    break;
+            }
+            if (next == old) continue;  // an unchanged value keeps its place among equals
+        }
+        Stmt put(*db_,
+                 "INSERT INTO statistics (player_id, name, value, updated) VALUES (?, ?, ?, ?) "
+                 "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                 "updated = excluded.updated");
+        put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
+    }
+    tx.commit();
+    return ok(json::object());
+}
+
+Reply Backend::get_leaderboard(const json& body) {
+    if (!body.contains("StatisticName") || !body["StatisticName"].is_string() ||
+        body["StatisticName"].get<std::string>().empty())
+        return invalid("StatisticName", "The StatisticName field is required.");
+    int32_t start = 0, max = 10;
+    if (!body.contains("StartPosition") || !as_int32(body["StartPosition"], start) || start < 0)
+        return invalid("StartPosition", "The StartPosition field is required.");
+    if (body.contains("MaxResultsCount") && !body["MaxResultsCount"].is_null()) {
+        if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
+            return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
+    }
+    std::lock_guard lock(db_mutex_);
+    Stmt rows(*db_,
+              "SELECT p.id, p.display_name, s.value FROM statistics s "
+              "JOIN players p ON p.id = s.player_id WHERE s.name = ? "
+              "ORDER BY s.value DESC, s.updated ASC, p.id ASC LIMIT ? OFFSET ?");
+    rows.bind(1, body["StatisticName"].get<std::string>()).bind(2, int64_t(max));
+    rows.bind(3, int64_t(start));
+    json board = json::array();
+    int position = start;
+    while (rows.step()) {
+        json e = {{"PlayFabId", rows.text_at(0)},
+                  {"StatValue", rows.int_at(2)},
+                  {"Position", position++}};
+        if (!rows.null_at(1)) e["DisplayName"] = rows.text_at(1);
+        board.push_back(std::move(e));
+    }
+    return ok({{"Leaderboard", board}, {"Version", 0}});
+}
+
+Reply Backend::update_display_name(const json& body, const std::string& player) {
+    if (!body.contains("DisplayName") || !body["DisplayName"].is_string())
+        return invalid("DisplayName", "The DisplayName field is required.");
+    std::string name = body["DisplayName"].get<std::string>();
+    int len = utf8_length(name);
+    if (len < 3 || len > 25)
+        return invalid("DisplayName", "The display name must be 3 to 25 characters long.");
+    std::lock_guard lock(db_mutex_);
+    Transaction tx(*db_);
+    Stmt taken(*db_, "SELECT id FROM players WHERE display_name = ? AND id <> ?");
+    taken.bind(1, name).bind(2, player);
+    if (taken.step()) return err(400, "NameNotAvailable", 1058, "Name not available");
+    Stmt set(*db_, "UPDATE players SET display_name = ? WHERE id = ?");
+    set.bind(1, name).bind(2, player).run();
+    tx.commit();
+    return ok({{"DisplayName", name}});
+}
+
+}  // namespace zs

@@ -1,0 +1,107 @@
+#pragma once
+// The game backend: the client calls of the game's title with the wire shapes and error codes of
+// the PlayFab Client API, on one SQLite file. Independent of HTTP: the server hands each request
+// over as a call name, the headers that matter and the body, and sends back the reply as given.
+//
+// Every call but the logins needs a session ticket made by a login of this server run; the ticket
+// decides whose data a call reads and writes. Tickets live in memory only (a restarted server
+// asks for a new login, which the game does at every scene start). Device ids are kept as
+// SHA-256 digests, never in clear. Thread-safe: calls may come from many threads at once.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "server/db.hpp"
+#include "server/title.hpp"
+
+namespace zs {
+
+struct Request {
+    std::string call;  // "LoginWithAndroidDeviceID", from /Client/<call>
+    std::string content_type;
+    std::string authorization;             // X-Authorization
+    bool report_error_as_success = false;  // X-ReportErrorAsSuccess: true
+    std::string body;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    int retry_after_sec = 0;  // > 0: sent as Retry-After
+};
+
+class Backend {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // Opens or creates the database (throws DbError when it cannot).
+    Backend(Title title, const std::filesystem::path& db_file);
+    ~Backend();
+
+    Reply handle(const Request& r);
+
+    const Title& title() const { return title_; }
+    // The wall clock GetTime reports; tests and benches leave it alone.
+    std::function<std::chrono::system_clock::time_point()> wall_clock = [] {
+        return std::chrono::system_clock::now();
+    };
+
+    // Ticket lifetime, as the managed backend's.
+    static constexpr std::chrono::hours kTicketLife{24};
+    // Largest request body accepted (the HTTP layer enforces it too).
+    static constexpr size_t kMaxBody = 4 * 1024 * 1024;
+
+  private:
+    struct Session {
+        std::string player_id;
+        Clock::time_point expires;
+    };
+    using json = nlohmann::json;
+
+    Reply dispatch(const std::string& call, const json& body, const std::string& player);
+    Reply login(const std::string& kind, const std::string& id_field, const json& body);
+    Reply update_user_data(const json& body, const std::string& player);
+    Reply get_user_data(const json& body, const std::string& player);
+    Reply get_time();
+    Reply purchase_item(const json& body, const std::string& player);
+    Reply update_statistics(const json& body, const std::string& player);
+    Reply get_leaderboard(const json& body);
+    Reply update_display_name(const json& body, const std::string& player);
+
+    // "" when the ticket is missing, unknown or expired.
+    std::string session_player(const std::string& ticket);
+    std::string new_session(const std::string& player);
+    // True when the call is within its limit for this subject (and counts it).
+    bool admit(const std::string& subject, const std::string& call, int& retry_after);
+    void create_schema();
+
+    Title title_;
+    std::mutex db_mutex_;
+    std::unique_ptr<Db> db_;
+
+    std::mutex sessions_mutex_;
+    std::unordered_map<std::string, Session> sessions_;
+    Clock::time_point next_prune_{};
+
+    std::mutex rate_mutex_;
+    std::unordered_map<std::string, std::deque<Clock::time_point>> calls_;
+    Clock::time_point next_rate_prune_{};
+};
+
+// Wire helpers shared with tests.
+std::string iso_time(std::chrono::system_clock::time_point t);
+// Random bytes from the kernel, as lowercase hex (2 characters per byte).
+std::string random_hex(size_t bytes);
+std::string sha256_hex(std::string_view data);
+// Characters (code points) in a UTF-8 string; -1 when it is not valid UTF-8.
+int utf8_length(std::string_view s);
+
+}  // namespace zs

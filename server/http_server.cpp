@@ -1,0 +1,56 @@
+#include "server/http_server.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace zs {
+
+HttpServer::HttpServer(Backend& backend, int threads)
+    : backend_(backend), http_(std::make_unique<httplib::Server>()) {
+    http_->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    http_->set_payload_max_length(Backend::kMaxBody);
+    http_->set_keep_alive_max_count(1000);
+    http_->set_keep_alive_timeout(2);
+    http_->set_read_timeout(10);
+    http_->set_write_timeout(10);
+    http_->Post(
+        R"(/Client/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            auto t0 = std::chrono::steady_clock::now();
+            Request r;
+            r.call = req.matches[1];
+            r.content_type = req.get_header_value("Content-Type");
+            r.authorization = req.get_header_value("X-Authorization");
+            r.report_error_as_success = req.get_header_value("X-ReportErrorAsSuccess") == "true";
+            r.body = req.body;
+            Reply reply = backend_.handle(r);
+            res.status = reply.status;
+            if (reply.retry_after_sec > 0)
+                res.set_header("Retry-After", std::to_string(reply.retry_after_sec));
+            res.set_content(reply.body, "application/json; charset=utf-8");
+            if (log_requests) {
+                auto ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+                std::fprintf(stderr, "%s %d %.1f ms\n", r.call.c_str(), reply.status, ms);
+            }
+        });
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind(const std::string& host, int port) {
+    if (port == 0) return http_->bind_to_any_port(host);
+    return http_->bind_to_port(host, port) ? port : -1;
+}
+
+bool HttpServer::run() {
+    return http_->listen_after_bind();
+}
+
+void HttpServer::stop() {
+    http_->stop();
+}
+
+}  // namespace zs

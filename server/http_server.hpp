@@ -1,0 +1,32 @@
+#pragma once
+// The HTTP side of the server: POST /Client/<Call> on cpp-httplib, handed to the Backend.
+#include <memory>
+#include <string>
+
+#include "server/backend.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace zs {
+
+class HttpServer {
+  public:
+    explicit HttpServer(Backend& backend, int threads = 64);
+    ~HttpServer();
+
+    // Binds host:port (port 0 picks a free one); returns the port, or -1.
+    int bind(const std::string& host, int port);
+    // Serves until stop(); returns false if the server could not run.
+    bool run();
+    void stop();
+    // One line per request on standard error (call, status, time); never tickets or ids.
+    bool log_requests = false;
+
+  private:
+    Backend& backend_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace zs

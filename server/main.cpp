@@ -1,0 +1,116 @@
+// zulan-server: the game's backend on one SQLite file, speaking the PlayFab Client API.
+//   zulan-server --db FILE [--port N] [--host ADDR] [--title FILE] [--project FILE] [--log]
+//   --db FILE       the database (created if missing)
+//   --port N        0 (the default) picks a free port
+//   --host ADDR     127.0.0.1 by default: only this machine can connect unless told otherwise
+//   --title FILE    the title served (default: the game's server/title.json); a file without a
+//                   "title_id" serves the project's backend.title_id
+//   --project FILE  the project.json the title id is read from (default: the game's)
+//   --log           one line per request on standard error
+// The first line on standard output is "listening on http://<host>:<port>".
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <pthread.h>
+
+#include "server/backend.hpp"
+#include "server/http_server.hpp"
+#include "server/title.hpp"
+
+namespace {
+
+const char* kUsage =
+    "usage: zulan-server --db FILE [--port N] [--host ADDR] [--title FILE] [--project FILE] "
+    "[--log]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string db, host = "127.0.0.1", title_file = ZULAN_SERVER_TITLE,
+                    project = ZULAN_PROJECT_FILE;
+    int port = 0;
+    bool log = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--db") {
+            if (!value(db)) break;
+        } else if (a == "--host") {
+            if (!value(host)) break;
+        } else if (a == "--title") {
+            if (!value(title_file)) break;
+        } else if (a == "--project") {
+            if (!value(project)) break;
+        } else if (a == "--port") {
+            if (!value(v)) break;
+            char* end = nullptr;
+            long p = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || p < 0 || p > 65535) {
+                std::fprintf(stderr, "zulan-server: --port takes 0 to 65535\n");
+                return 2;
+            }
+            port = int(p);
+        } else if (a == "--log") {
+            log = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "zulan-server: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    if (db.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string error;
+    auto title = zs::read_title(title_file, zs::project_title_id(project), error);
+    if (!title) {
+        std::fprintf(stderr, "zulan-server: %s\n", error.c_str());
+        return 1;
+    }
+
+    // SIGINT and SIGTERM end the server cleanly: every thread blocks them, one waits for them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        zs::Backend backend(*title, db);
+        zs::HttpServer http(backend);
+        http.log_requests = log;
+        int bound = http.bind(host, port);
+        if (bound < 0) {
+            std::fprintf(stderr, "zulan-server: cannot listen on %s:%d\n", host.c_str(), port);
+            return 1;
+        }
+        std::printf("listening on http://%s:%d\n", host.c_str(), bound);
+        std::fflush(stdout);
+        std::thread waiter([&] {
+            int sig = 0;
+            sigwait(&stop_signals, &sig);
+            http.stop();
+        });
+        bool ran = http.run();
+        // run() also returns when the listener fails; wake the waiter so it can be joined.
+        pthread_kill(waiter.native_handle(), SIGTERM);
+        waiter.join();
+        return ran ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zulan-server: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,362 @@
+// The backend server on its own, as a separate process on loopback: sign-in, tickets, whose data
+// a call may touch, names, boards, purchases, rate limits and a restart.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "tests/store/store_test_dir.hpp"
+#include "tests/support/backend_http.hpp"
+#include "tests/support/server_process.hpp"
+
+namespace zl::test {
+namespace {
+
+using json = nlohmann::json;
+
+struct Server : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<BackendHttp> http;
+
+    void SetUp() override { start(); }
+    void start(std::vector<std::string> extra = {}) {
+        http.reset();
+        server.reset();
+        server = std::make_unique<ServerProcess>(dir.path() / "backend.db", std::move(extra));
+        ASSERT_TRUE(server->ok()) << server->first_line();
+        http = std::make_unique<BackendHttp>(server->port());
+    }
+    std::filesystem::path title_file(const json& j) {
+        auto p = dir.path() / "title.json";
+        std::ofstream(p) << j.dump();
+        return p;
+    }
+};
+
+TEST_F(Server, FirstLineNamesTheFreePortItListensOn) {
+    std::regex line(R"(listening on http://127\.0\.0\.1:(\d+))");
+    std::smatch m;
+    std::string first = server->first_line();
+    ASSERT_TRUE(std::regex_match(first, m, line)) << first;
+    EXPECT_EQ(std::stoi(m[1]), server->port());
+    // A second server on port 0 gets another port.
+    ServerProcess other(dir.path() / "other.db");
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE(other.port(), server->port());
+    EXPECT_EQ(other.stop(), 0);
+}
+
+TEST_F(Server, LoginCreatesOnceAndFindsTheSameAccountAgain) {
+    auto first = http->login("device-1");
+    ASSERT_FALSE(first.ticket.empty());
+    EXPECT_TRUE(first.created);
+    auto again = http->login("device-1");
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_FALSE(again.created);
+    EXPECT_NE(again.ticket, first.ticket);
+    EXPECT_NE(http->login("device-2").id, first.id);
+
+    struct Case {
+        const char* what;
+        json body;
+        int http, error;
+    } cases[] = {
+        {"no title id", {{"AndroidDeviceId", "d"}, {"CreateAccount", true}}, 400, 1000},
+        {"another title",
+         {{"TitleId", "AB12"}, {"AndroidDeviceId", "d"}, {"CreateAccount", true}},
+         400,
+         1004},
+        {"no device id", {{"TitleId", "zulan"}, {"CreateAccount", true}}, 400, 1000},
+        {"unknown device without create",
+         {{"TitleId", "zulan"}, {"AndroidDeviceId", "new"}},
+         400,
+         1001},
+    };
+    for (auto& c : cases) {
+        auto r = http->call("LoginWithAndroidDeviceID", c.body);
+        EXPECT_EQ(r.http, c.http) << c.what;
+        EXPECT_EQ(r.code(), c.http) << c.what;
+        EXPECT_EQ(r.error_code(), c.error) << c.what;
+        EXPECT_TRUE(r.body.contains("errorMessage")) << c.what;
+    }
+    // Without the create flag an existing account signs in.
+    auto r = http->call("LoginWithAndroidDeviceID",
+                        {{"TitleId", "zulan"}, {"AndroidDeviceId", "device-1"}});
+    EXPECT_EQ(r.http, 200);
+    EXPECT_EQ(r.data()["PlayFabId"], first.id);
+}
+
+TEST_F(Server, EveryCallButLoginNeedsAValidTicket) {
+    auto me = http->login("device-1");
+    const char* calls[] = {"UpdateUserData",        "GetUserData",    "GetTime",
+                           "PurchaseItem",          "GetLeaderboard", "UpdateUserTitleDisplayName",
+                           "UpdatePlayerStatistics"};
+    std::string forged = me.id + "-" + std::string(64, 'a');
+    for (const char* c : calls) {
+        auto none = http->call(c, json::object());
+        EXPECT_EQ(none.http, 401) << c;
+        EXPECT_EQ(none.error_code(), 1074) << c;
+        auto bad = http->call(c, json::object(), forged);
+        EXPECT_EQ(bad.http, 401) << c;
+        EXPECT_EQ(bad.error_code(), 1100) << c;
+    }
+    auto wrong_type = http->call("GetTime", json::object(), me.ticket, "text/plain");
+    EXPECT_EQ(wrong_type.error_code(), 1144);
+    auto garbage = http->raw("GetTime", "{not json", me.ticket);
+    EXPECT_EQ(garbage.http, 400);
+    EXPECT_EQ(garbage.error_code(), 1000);
+    auto t = http->call("GetTime", json::object(), me.ticket);
+    ASSERT_EQ(t.http, 200);
+    EXPECT_TRUE(std::regex_match(t.data()["Time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+}
+
+TEST_F(Server, ErrorsReportedAsSuccessWhenAsked) {
+    httplib::Client c("127.0.0.1", server->port());
+    auto res =
+        c.Post("/Client/GetTime", {{"X-ReportErrorAsSuccess", "true"}}, "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body)["code"], 401);
+}
+
+TEST_F(Server, OnePlayerNeverReadsOrChangesAnothersPrivateData) {
+    auto a = http->login("device-a");
+    auto b = http->login("device-b");
+    ASSERT_EQ(http->call("UpdateUserData", {{"Data", {{"coin", "5"}}}}, a.ticket).http, 200);
+    ASSERT_EQ(http->call("UpdateUserData", {{"Data", {{"shown", "1"}}}, {"Permission", "Public"}},
+                         a.ticket)
+                  .http,
+              200);
+    // B asks for A's data: only what A made public.
+    auto seen = http->call("GetUserData", {{"PlayFabId", a.id}}, b.ticket);
+    ASSERT_EQ(seen.http, 200);
+    EXPECT_FALSE(seen.data()["Data"].contains("coin"));
+    EXPECT_EQ(seen.data()["Data"]["shown"]["Value"], "1");
+    // B's writes land in B's data whatever the body names.
+    http->call("UpdateUserData", {{"PlayFabId", a.id}, {"Data", {{"coin", "999"}}}}, b.ticket);
+    http->call("UpdateUserData", {{"PlayFabId", a.id}, {"KeysToRemove", {"coin"}}}, b.ticket);
+    auto mine = http->call("GetUserData", json::object(), a.ticket);
+    EXPECT_EQ(mine.data()["Data"]["coin"]["Value"], "5");
+    EXPECT_EQ(mine.data()["Data"]["coin"]["Permission"], "Private");
+    EXPECT_EQ(http->call("GetUserData", json::object(), b.ticket).data()["Data"].contains("coin"),
+              false);
+    EXPECT_EQ(http->call("GetUserData", {{"PlayFabId", "0000000000000000"}}, b.ticket).error_code(),
+              1001);
+}
+
+TEST_F(Server, UserDataLimitsAndVersions) {
+    auto a = http->login("device-a");
+    auto v1 = http->call("UpdateUserData", {{"Data", {{"k", "1"}}}}, a.ticket);
+    auto v2 = http->call("UpdateUserData", {{"Data", {{"k", "2"}}}}, a.ticket);
+    ASSERT_EQ(v2.http, 200);
+    EXPECT_GT(v2.data()["DataVersion"].get<int>(), v1.data()["DataVersion"].get<int>());
+    json eleven;
+    for (int i = 0; i < 11; ++i) eleven[std::to_string(i)] = "x";
+    struct Case {
+        const char* what;
+        json body;
+    } bad[] = {
+        {"bang key", {{"Data", {{"!k", "1"}}}}},
+        {"number value", {{"Data", {{"k", 1}}}}},
+        {"eleven keys", {{"Data", eleven}}},
+        {"long value", {{"Data", {{"k", std::string(300001, 'x')}}}}},
+        {"odd permission", {{"Data", {{"k", "1"}}}, {"Permission", "Secret"}}},
+    };
+    for (auto& c : bad)
+        EXPECT_EQ(http->call("UpdateUserData", c.body, a.ticket).error_code(), 1000) << c.what;
+    auto got = http->call("GetUserData", {{"Keys", {"k"}}}, a.ticket);
+    EXPECT_EQ(got.data()["Data"]["k"]["Value"], "2");
+    auto unchanged = http->call("GetUserData",
+                                {{"IfChangedFromDataVersion", v2.data()["DataVersion"]}}, a.ticket);
+    EXPECT_TRUE(unchanged.data()["Data"].empty());
+    http->call("UpdateUserData", {{"Data", {{"k", nullptr}}}}, a.ticket);
+    EXPECT_FALSE(http->call("GetUserData", json::object(), a.ticket).data()["Data"].contains("k"));
+}
+
+TEST_F(Server, DisplayNamesAreThreeToTwentyFiveCharactersAndUnique) {
+    auto a = http->login("device-a");
+    auto b = http->login("device-b");
+    struct Case {
+        std::string name;
+        int error;  // 0: accepted
+    } cases[] = {
+        {"", 1000},
+        {"ab", 1000},
+        {"abc", 0},
+        {std::string(25, 'n'), 0},
+        {std::string(26, 'n'), 1000},
+        {"زول", 0},  // three letters, six bytes
+    };
+    for (auto& c : cases) {
+        auto r = http->call("UpdateUserTitleDisplayName", {{"DisplayName", c.name}}, a.ticket);
+        EXPECT_EQ(r.error_code(), c.error) << c.name;
+        if (!c.error) {
+            EXPECT_EQ(r.data()["DisplayName"], c.name);
+        }
+    }
+    ASSERT_EQ(http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Rider"}}, a.ticket).http,
+              200);
+    EXPECT_EQ(http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Rider"}}, a.ticket).http,
+              200);
+    EXPECT_EQ(
+        http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Rider"}}, b.ticket).error_code(),
+        1058);
+    EXPECT_EQ(
+        http->call("UpdateUserTitleDisplayName", {{"DisplayName", "rIDER"}}, b.ticket).error_code(),
+        1058);
+    // A released name is free again.
+    http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Other"}}, a.ticket);
+    EXPECT_EQ(http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Rider"}}, b.ticket).http,
+              200);
+}
+
+TEST_F(Server, LeaderboardOrdersPlayersWithNamesWhereSet) {
+    std::vector<BackendHttp::Login> p;
+    int xp[] = {30, 70, 50};
+    for (int i = 0; i < 3; ++i) {
+        p.push_back(http->login("device-" + std::to_string(i)));
+        auto r = http->call("UpdatePlayerStatistics",
+                            {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", xp[i]}}}}},
+                            p[i].ticket);
+        ASSERT_EQ(r.http, 200) << r.body.dump();
+    }
+    http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Named"}}, p[1].ticket);
+    auto board =
+        http->call("GetLeaderboard",
+                   {{"StatisticName", "best_time"}, {"StartPosition", 0}, {"MaxResultsCount", 20}},
+                   p[0].ticket);
+    ASSERT_EQ(board.http, 200);
+    auto& rows = board.data()["Leaderboard"];
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["PlayFabId"], p[1].id);
+    EXPECT_EQ(rows[0]["DisplayName"], "Named");
+    EXPECT_EQ(rows[0]["StatValue"], 70);
+    EXPECT_EQ(rows[0]["Position"], 0);
+    EXPECT_EQ(rows[1]["PlayFabId"], p[2].id);
+    EXPECT_FALSE(rows[1].contains("DisplayName"));
+    EXPECT_EQ(rows[2]["Position"], 2);
+    auto page =
+        http->call("GetLeaderboard",
+                   {{"StatisticName", "best_time"}, {"StartPosition", 1}, {"MaxResultsCount", 1}},
+                   p[0].ticket);
+    ASSERT_EQ(page.data()["Leaderboard"].size(), 1u);
+    EXPECT_EQ(page.data()["Leaderboard"][0]["Position"], 1);
+    // Last value counts for best_time; high_score keeps the highest.
+    http->call("UpdatePlayerStatistics",
+               {{"Statistics",
+                 {{{"StatisticName", "best_time"}, {"Value", 1}},
+                  {{"StatisticName", "high_score"}, {"Value", 9}}}}},
+               p[1].ticket);
+    http->call("UpdatePlayerStatistics",
+               {{"Statistics", {{{"StatisticName", "high_score"}, {"Value", 4}}}}}, p[1].ticket);
+    auto after = http->call("GetLeaderboard",
+                            {{"StatisticName", "best_time"}, {"StartPosition", 0}}, p[0].ticket);
+    EXPECT_EQ(after.data()["Leaderboard"][2]["StatValue"], 1);
+    auto high = http->call("GetLeaderboard",
+                           {{"StatisticName", "high_score"}, {"StartPosition", 0}}, p[0].ticket);
+    EXPECT_EQ(high.data()["Leaderboard"][0]["StatValue"], 9);
+
+    struct Case {
+        const char* what;
+        json body;
+    } bad[] = {
+        {"no start", {{"StatisticName", "best_time"}}},
+        {"no name", {{"StartPosition", 0}}},
+        {"too many",
+         {{"StatisticName", "best_time"}, {"StartPosition", 0}, {"MaxResultsCount", 101}}},
+        {"negative start", {{"StatisticName", "best_time"}, {"StartPosition", -1}}},
+    };
+    for (auto& c : bad)
+        EXPECT_EQ(http->call("GetLeaderboard", c.body, p[0].ticket).error_code(), 1000) << c.what;
+    EXPECT_EQ(http->call("UpdatePlayerStatistics",
+                         {{"Statistics", {{{"StatisticName", "x"}, {"Value", 3000000000LL}}}}},
+                         p[0].ticket)
+                  .error_code(),
+              1000);
+}
+
+TEST_F(Server, StatisticsFromClientsRefusedUnlessTheTitleAllowsThem) {
+    start({"--title", title_file({{"title_id", "zulan"}}).string()});
+    auto a = http->login("device-a");
+    auto r =
+        http->call("UpdatePlayerStatistics",
+                   {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", 3}}}}}, a.ticket);
+    EXPECT_EQ(r.http, 403);
+    EXPECT_EQ(r.error_code(), 1082);
+}
+
+TEST_F(Server, PurchaseSpendsTheCatalogPrice) {
+    auto a = http->login("device-a");
+    json gift = {
+        {"CatalogVersion", "items"}, {"ItemId", "Gift"}, {"VirtualCurrency", "GM"}, {"Price", 10}};
+    auto r = http->call("PurchaseItem", gift, a.ticket);
+    ASSERT_EQ(r.http, 200) << r.body.dump();
+    EXPECT_EQ(r.data()["Items"][0]["ItemId"], "Gift");
+    json wrong_price = gift, unknown = gift, other_currency = gift;
+    wrong_price["Price"] = 1;
+    unknown["ItemId"] = "Car";
+    other_currency["VirtualCurrency"] = "CO";
+    EXPECT_EQ(http->call("PurchaseItem", wrong_price, a.ticket).error_code(), 1053);
+    EXPECT_EQ(http->call("PurchaseItem", unknown, a.ticket).error_code(), 1047);
+    EXPECT_EQ(http->call("PurchaseItem", other_currency, a.ticket).error_code(), 1053);
+    // 100 GM to start with: nine more gifts, then the money is gone.
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(http->call("PurchaseItem", gift, a.ticket).http, 200);
+    EXPECT_EQ(http->call("PurchaseItem", gift, a.ticket).error_code(), 1059);
+}
+
+TEST_F(Server, RateLimitAnswers429PerPlayer) {
+    auto a = http->login("device-a");
+    auto b = http->login("device-b");
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(
+            http->call("UpdateUserData", {{"Data", {{"k", std::to_string(i)}}}}, a.ticket).http,
+            200);
+    auto r = http->call("UpdateUserData", {{"Data", {{"k", "x"}}}}, a.ticket);
+    EXPECT_EQ(r.http, 429);
+    EXPECT_EQ(r.error_code(), 1199);
+    EXPECT_EQ(r.body["error"], "APIClientRequestRateLimitExceeded");
+    EXPECT_GT(r.body.value("retryAfterSeconds", 0), 0);
+    EXPECT_FALSE(r.retry_after.empty());
+    // The refused write changed nothing; another player is not held back.
+    EXPECT_EQ(http->call("GetUserData", json::object(), a.ticket).data()["Data"]["k"]["Value"],
+              "9");
+    EXPECT_EQ(http->call("UpdateUserData", {{"Data", {{"k", "b"}}}}, b.ticket).http, 200);
+}
+
+TEST_F(Server, RestartKeepsAccountsDataNamesAndBoards) {
+    auto a = http->login("device-a");
+    http->call("UpdateUserData", {{"Data", {{"storyLevel", "7"}}}}, a.ticket);
+    http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Keeper"}}, a.ticket);
+    http->call("UpdatePlayerStatistics",
+               {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", 42}}}}}, a.ticket);
+    EXPECT_EQ(server->stop(), 0);
+    start();
+    // Tickets do not outlive the server run; the device signs in to the same account.
+    EXPECT_EQ(http->call("GetTime", json::object(), a.ticket).error_code(), 1100);
+    auto again = http->login("device-a");
+    EXPECT_EQ(again.id, a.id);
+    EXPECT_FALSE(again.created);
+    EXPECT_EQ(http->call("GetUserData", json::object(), again.ticket)
+                  .data()["Data"]["storyLevel"]["Value"],
+              "7");
+    auto board = http->call("GetLeaderboard",
+                            {{"StatisticName", "best_time"}, {"StartPosition", 0}}, again.ticket);
+    ASSERT_EQ(board.data()["Leaderboard"].size(), 1u);
+    EXPECT_EQ(board.data()["Leaderboard"][0]["DisplayName"], "Keeper");
+    EXPECT_EQ(board.data()["Leaderboard"][0]["StatValue"], 42);
+}
+
+TEST_F(Server, RefusesADatabaseOfAnotherTitleAndBadTitleFiles) {
+    server->stop();
+    ServerProcess other(dir.path() / "backend.db",
+                        {"--title", title_file({{"title_id", "OTHER"}}).string()});
+    EXPECT_FALSE(other.ok());
+    ServerProcess broken(dir.path() / "b2.db",
+                         {"--title", title_file({{"rate_limits", {{{"call", "*"}}}}}).string()});
+    EXPECT_FALSE(broken.ok());
+}
+
+}  // namespace
+}  // namespace zl::test
