@@ -1,10 +1,9 @@
 #include "game/ride/CoinV.hpp"
 
-#include <fmt/format.h>
-
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/text/digits.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/ui/widgets.hpp"
@@ -41,7 +40,7 @@ void CoinV::fly() {
     if (auto* sounds = w.find_first<sound_manager>()) sounds->play("coin");
     zl::GameObject* counter = target.get();
     if (counter)
-        if (auto* text = counter->get<zl::Text>()) text->set_text(fmt::format("{}", balance));
+        if (auto* text = counter->get<zl::Text>()) text->set_text(zl::fa_number(balance));
     if (zl::GameObject* icon = w.find("coin_BGV"))
         if (auto* anim = icon->get<zl::Animator>()) anim->set_trigger("shake");
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
+#include "engine/audio/audio_system.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -16,6 +17,7 @@
 #include "engine/scene/scene_builder.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/text/digits.hpp"
 #include "game/ride/CoinV.hpp"
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/motor_manager.hpp"
@@ -85,6 +87,8 @@ void Gamemanager::start() {
 }
 
 void Gamemanager::update() {
+    if (world().input().back_pressed && (paused || riding())) btn_pause();
+    if (paused) return;
     if (empty_fule) {
         out_of_fuel_step();
         return;
@@ -212,8 +216,8 @@ void Gamemanager::close_ride() {
 }
 
 void Gamemanager::fill_victory_texts() {
-    const std::string values[] = {fmt::format("{}", world().store().get_int("lvl")),
-                                  fmt::format("{}", run), fmt::format("{}", txttak)};
+    const std::string values[] = {zl::fa_number(world().store().get_int("lvl")), zl::fa_number(run),
+                                  zl::fa_number(int64_t(txttak))};
     for (size_t i = 0; i < txt_victory.size() && i < 3; ++i)
         if (auto* t = txt_victory[i].get()) t->set_text(values[i]);
 }
@@ -221,7 +225,6 @@ void Gamemanager::fill_victory_texts() {
 void Gamemanager::finish_victory() {
     zl::World& w = world();
     fill_victory_texts();
-    Coin_manager_victory();
     bar_Skiil_manag = true;
     if (auto* s = sounds.get()) s->Stop("bar_skill");
 
@@ -229,12 +232,75 @@ void Gamemanager::finish_victory() {
     const int b = w.scenes().active_index();
     const char* gift = b == 5 ? "gift" : b == 13 ? "gift1" : b == 18 ? "gift2" : nullptr;
     if (gift && !w.store().has(gift)) {
-        show(panel_Gift, true);
+        queue_after_victory(panel_Gift);
         w.store().set_int(gift, 1);
         add_coins(w.store(), 100);
     }
-    if (b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27) show(Panel_tapsell, true);
-    if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) show(panel_star, true);
+    if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) queue_after_victory(panel_star);
+    if (b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27)
+        queue_after_victory(Panel_tapsell);
+    // The victory panel steps aside while they show, and comes back after the last with its
+    // wheelie coins flying to the counter.
+    if (after_victory_.empty()) {
+        shown_victory_again_ = true;
+        Coin_manager_victory();
+    } else {
+        show(victory_panel, false);
+        next_after_victory();
+    }
+}
+
+void Gamemanager::queue_after_victory(zl::Ref<zl::GameObject> panel) {
+    if (panel) after_victory_.push_back(std::move(panel));
+}
+
+void Gamemanager::next_after_victory() {
+    if (after_victory_.empty()) {
+        if (isvictory && !shown_victory_again_) {
+            shown_victory_again_ = true;
+            show(victory_panel, true);
+            Coin_manager_victory();
+        }
+        return;
+    }
+    show(after_victory_.front(), true);
+    after_victory_.erase(after_victory_.begin());
+}
+
+bool Gamemanager::riding() const {
+    const zulan::player* p = player.get();
+    return p && !p->isfall && !isvictory && !empty_fule;
+}
+
+void Gamemanager::btn_pause() {
+    set_paused(!paused);
+}
+
+void Gamemanager::btn_resume() {
+    set_paused(false);
+}
+
+void Gamemanager::set_paused(bool on) {
+    zl::World& w = world();
+    if (on == paused) return;
+    if (on && !riding()) return;
+    paused = on;
+    w.time().time_scale = on ? 0.0f : 1.0f;
+    if (auto* audio = w.system<zl::AudioSystem>()) audio->set_paused(on);
+    // The riding buttons go, and the rider hears no swipe or key, while the panel shows.
+    show(panel_move, !on);
+    if (auto* p = player.get()) p->set_enabled(!on);
+    if (on && !pause_panel_) {
+        zl::GameObject* canvas = Panel_bar ? Panel_bar->parent() : w.find("Canvas");
+        const zl::TemplateData* data = w.content().find_template(pause_template);
+        if (!data) {
+            zl::log::error("Gamemanager on \"{}\": no pause panel template \"{}\"", object().path(),
+                           pause_template);
+        } else if (auto* panel = w.spawn(zl::TemplateRef{pause_template, data}, canvas)) {
+            pause_panel_ = panel->ref();
+        }
+    }
+    show(pause_panel_, on);
 }
 
 void Gamemanager::btn_click_tak1() {
@@ -312,10 +378,14 @@ void Gamemanager::btn_exit_petrol() {
 }
 
 void Gamemanager::btn_againe() {
+    set_paused(false);
+    world().time().time_scale = 1;
     world().scenes().load(world().scenes().active_index());
 }
 
 void Gamemanager::btn_menu() {
+    set_paused(false);
+    world().time().time_scale = 1;
     world().scenes().load("menu");
 }
 
@@ -325,6 +395,7 @@ void Gamemanager::btn_contineo_() {
 
 void Gamemanager::closee_gift() {
     show(panel_Gift, false);
+    next_after_victory();
 }
 
 void Gamemanager::btn_yesstar() {
@@ -332,10 +403,12 @@ void Gamemanager::btn_yesstar() {
         world(), {"android.intent.action.EDIT", zl::store_rating_intent_uri(), zl::kStorePackage});
     world().store().set_int("star", 1);
     show(panel_star, false);
+    next_after_victory();
 }
 
 void Gamemanager::closestar() {
     show(panel_star, false);
+    next_after_victory();
 }
 
 void Gamemanager::Tapsell_show_ads() {
@@ -344,6 +417,7 @@ void Gamemanager::Tapsell_show_ads() {
 
 void Gamemanager::Close_Tapsell_ads() {
     show(Panel_tapsell, false);
+    next_after_victory();
 }
 
 void Gamemanager::Moee(zl::Vec2 position) {
@@ -416,7 +490,7 @@ void Gamemanager::turn_needle(float to_deg) {
 }
 
 void Gamemanager::show_coin() {
-    if (auto* t = txt_coin.get()) t->set_text(fmt::format("{}", world().store().get_int("coin")));
+    if (auto* t = txt_coin.get()) t->set_text(zl::fa_number(world().store().get_int("coin")));
 }
 
 void Gamemanager::Coin_manager_victory() {
@@ -464,6 +538,7 @@ void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
         .field("panel_star", &Gamemanager::panel_star)
         .field("Panel_tapsell", &Gamemanager::Panel_tapsell)
         .field("CoinV", &Gamemanager::CoinV)
+        .field("pause_template", &Gamemanager::pause_template)
         .handler("btn_click_tak1", &Gamemanager::btn_click_tak1)
         .handler("btn_relise_tak1", &Gamemanager::btn_relise_tak1)
         .handler("btn_click_tak2", &Gamemanager::btn_click_tak2)
@@ -482,6 +557,8 @@ void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
         .handler("closestar", &Gamemanager::closestar)
         .handler("Tapsell_show_ads", &Gamemanager::Tapsell_show_ads)
         .handler("Close_Tapsell_ads", &Gamemanager::Close_Tapsell_ads)
+        .handler("btn_pause", &Gamemanager::btn_pause)
+        .handler("btn_resume", &Gamemanager::btn_resume)
         .handler("manager_coin", &Gamemanager::manager_coin)
         .handler("Increacer_Petrol", &Gamemanager::Increacer_Petrol)
         .handler("turbo", &Gamemanager::turbo)

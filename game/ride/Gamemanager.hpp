@@ -59,6 +59,10 @@ class Gamemanager : public zl::Behaviour {
     zl::Ref<zl::Image> flash_meter;  // speed needle "flashmeter"
     zl::Ref<zl::Image>
         petrol_warning;  // fuel warning "petrol_warning (1)"; its animator has the bool "idle"
+    // The pause panel's template, spawned into the HUD canvas the first time the ride pauses
+    // (default "Panel_pause").
+    std::string pause_template = "Panel_pause";
+    bool paused = false;  // the back key (or a pause button) stopped the ride
 
     void awake() override;   // object created
     void start() override;   // before the first frame
@@ -99,6 +103,10 @@ class Gamemanager : public zl::Behaviour {
     void Tapsell_show_ads();
     // hide Panel_tapsell
     void Close_Tapsell_ads();
+    // pause while riding, resume while paused (the device back key does the same)
+    void btn_pause();
+    // resume a paused ride
+    void btn_resume();
     // near miss at the given world position: effect, floating text, +5 coins
     void Moee(zl::Vec2 position);
     // a road coin: "coin" + 1, shown in txt_coin
@@ -129,7 +137,16 @@ class Gamemanager : public zl::Behaviour {
     void fill_victory_texts();  // [0] "lvl", [1] run, [2] txttak
     void finish_victory();      // the skill phase is over: coins, gifts, panels
     void turn_needle(float to_deg);
-    void show_coin();               // the saved "coin" into txt_coin
+    void show_coin();  // the saved "coin" into txt_coin
+    void set_paused(bool on);
+    bool riding() const;  // the ride goes on: no end panel, fuel left, rider up
+    // Panels after a victory show one at a time: gift, rating, extra; then the victory panel
+    // comes back.
+    void queue_after_victory(zl::Ref<zl::GameObject> panel);
+    void next_after_victory();
+    std::vector<zl::Ref<zl::GameObject>> after_victory_;
+    zl::Ref<zl::GameObject> pause_panel_;
+    bool shown_victory_again_ = false;
     bool reported_length_ = false;  // a bad mount_target has been logged
     bool reported_fuel_ = false;    // a bad Petrol_use has been logged
 };

@@ -15,6 +15,7 @@
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/scene/scene_builder.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/text/digits.hpp"
 #include "engine/tween/easing.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
@@ -280,7 +281,7 @@ TEST_F(VictoryCoin, WithNoDelayItGrowsAtOnceThenCountsAndFlies) {
     EXPECT_NEAR(c.local_scale().x, 2, 1e-4f);
     EXPECT_EQ(h.store().get_int("coin"), 11);
     EXPECT_EQ(plays("coin_fx"), 1);
-    EXPECT_EQ(h.find("txt_coinV")->get<Text>()->text, "11");
+    EXPECT_EQ(h.find("txt_coinV")->get<Text>()->text, persian_digits("11"));
     h.step();
     EXPECT_TRUE(shaken("coin_BGV"));
 
@@ -323,7 +324,8 @@ TEST_F(VictoryCoin, StaggeredCoinsCountUpOneByOne) {
             shown.push_back(t.text);
             frames.push_back(t.frame);
         }
-    EXPECT_EQ(shown, (std::vector<std::string>{"41", "42", "43", "44"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{persian_digits("41"), persian_digits("42"),
+                                               persian_digits("43"), persian_digits("44")}));
     ASSERT_EQ(frames.size(), 4u);
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_NEAR(double(frames[i] - frames[i - 1]), 7.5, 1.0) << "0.125 s apart";

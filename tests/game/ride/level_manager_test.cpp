@@ -17,6 +17,7 @@
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/text/digits.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/game_types.hpp"
 #include "game/ride/CoinV.hpp"
@@ -194,7 +195,8 @@ TEST_F(LevelManager, SetUpFindsTheDisplayShowsTheCoinsAndRaisesTheStoryLevel) {
     build_list();
     ASSERT_TRUE(h.load(5));
     h.world().time().target_frame_rate = 30;
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "321") << "shown when the object is created";
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("321"))
+        << "shown when the object is created";
     EXPECT_EQ(store().get_int("level"), 1) << "raised when the behaviour starts, not before";
     h.step();
     EXPECT_EQ(store().get_int("level"), 3);
@@ -339,7 +341,7 @@ TEST_F(LevelManager, TheContinueCosts200CoinsAndTheRideGoesOn) {
     h.world().time().time_scale = 0;
     g.btn_Ads();
     EXPECT_EQ(store().get_int("coin"), 50);
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "50");
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("50"));
     EXPECT_FALSE(g.empty_fule);
     EXPECT_FALSE(shown("Panel_ADS"));
     EXPECT_TRUE(rider().enabled());
@@ -406,9 +408,9 @@ TEST_F(LevelManager, AFullBarWinsClosesTheRideAndRunsTheThreeSecondSkillPhase) {
     ASSERT_TRUE(h.step_until([&] { return g.bar_Skiil_manag; }, 95));
     EXPECT_NEAR(h.world().time().scene_time, 3 + 5 * kFrame, 3 * kFrame);
     EXPECT_NEAR(store().get_float("skill"), 0.7f, 2e-3);
-    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, "4");
-    EXPECT_EQ(h.find("t_run")->get<Text>()->text, "2");
-    EXPECT_EQ(h.find("t_tak")->get<Text>()->text, "0");
+    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, persian_digits("4"));
+    EXPECT_EQ(h.find("t_run")->get<Text>()->text, persian_digits("2"));
+    EXPECT_EQ(h.find("t_tak")->get<Text>()->text, persian_digits("0"));
     EXPECT_EQ(store().get_int("lvl"), 4);
     EXPECT_FALSE(shown("Level_up"));
     const float skill = store().get_float("skill");
@@ -426,7 +428,7 @@ TEST_F(LevelManager, ANearlyFullSkillBarRaisesTheSkillLevelAndStartsAgain) {
     EXPECT_EQ(store().get_int("lvl"), 3);
     EXPECT_EQ(store().get_int("coin"), 30);
     EXPECT_TRUE(shown("Level_up"));
-    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, "3");
+    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, persian_digits("3"));
     // 0.05 filled it after half a second; the other 2.5 s start again from 0.
     EXPECT_NEAR(store().get_float("skill"), 0.25f, 3e-3);
     EXPECT_NEAR(g.value_bar, 0.25f, 3e-3);
@@ -457,7 +459,7 @@ TEST_F(LevelManager, WheelieDistancePaysACoinPer27Units) {
             wheelie(c.wheelies[i].first, c.wheelies[i].second, !(last && c.held_at_line));
         }
         win();
-        EXPECT_EQ(h.find("t_tak")->get<Text>()->text, c.shown);
+        EXPECT_EQ(h.find("t_tak")->get<Text>()->text, persian_digits(c.shown));
         auto coins = victory_coins();
         ASSERT_EQ(coins.size(), c.coins);
         Vec2 label = h.find("t_tak")->position();
@@ -655,7 +657,7 @@ TEST_F(LevelManager, NearMissCoinPickupTurboCrashAndGameOver) {
     store().set_int("coin", 40);
     g.Moee({3, -1.5f});
     EXPECT_EQ(store().get_int("coin"), 45);
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "45");
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("45"));
     EXPECT_TRUE(shown("moeetxt"));
     GameObject* fx = h.find("moee_fx");
     ASSERT_NE(fx, nullptr);
@@ -665,7 +667,7 @@ TEST_F(LevelManager, NearMissCoinPickupTurboCrashAndGameOver) {
 
     g.manager_coin();
     EXPECT_EQ(store().get_int("coin"), 46);
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "46");
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("46"));
 
     g.turbo();
     Ref<GameObject> trail = h.find("trail_fx")->ref();
