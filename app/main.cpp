@@ -12,6 +12,11 @@
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
 //                                  the saved progress and never writes it back; with --screenshot,
 //                                  the end panel 4 s after the result
+//   zulan --headless --autopilot --story [--seed S]
+//                                  plays the whole story on a fresh profile from the opening story
+//                                  to the end scene and back to the menu, as a player would; one
+//                                  line per scene played (scene: <index> result: <r> time: <s>),
+//                                  then story: complete|stopped at <index>; exit 0 only if complete
 //   --policy autopilot|stay:<lane> with --autopilot: stay moves to the lane (0 the nearest) at the
 //                                  start and then touches nothing (no lane change, brake, wheelie
 //                                  or continue); it prints the same result line
@@ -23,9 +28,11 @@
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
 //   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --backend URL                  the online backend (e.g. a local build/zulan-server); else
+//                                  ZULAN_BACKEND_URL, else content/project.json "backend"
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
-//                                  half a second apart (to shoot a menu's panels)
+//                                  each after half a second (to shoot a menu's panels)
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -42,6 +49,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/net/playfab.hpp"
 #include "engine/platform/app.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_types.hpp"
@@ -53,6 +61,7 @@
 #include "engine/ui/ui_system.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
+#include "game/autopilot/StoryRun.hpp"
 #include "game/game_types.hpp"
 
 namespace {
@@ -66,11 +75,13 @@ struct Options {
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
+    std::string backend;
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    bool story = false;  // --story: the whole story from "story"
     std::string expand;
-    int stay_lane = -1;  // --policy stay:<lane>
+    int stay_lane = -1;               // --policy stay:<lane>
     std::vector<std::string> clicks;  // buttons tapped, in order, before the frames run
 };
 
@@ -91,6 +102,8 @@ std::optional<Options> parse(int argc, char** argv) {
             o.gpu = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--story") {
+            o.story = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--check-content") {
@@ -134,6 +147,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--backend") {
+            if (!value(o.backend)) return std::nullopt;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -145,11 +160,12 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 const char* kUsage =
-    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
+    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
     "             [--seed S] [--screenshot FILE]\n"
+    "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
 
@@ -233,8 +249,8 @@ zl::GameObject* find_path(zl::World& world, std::string_view path) {
     return nullptr;
 }
 
-// Taps the element at the path as a finger would (down for a frame, then up), then lets half a
-// second pass. False, with a line on stderr, if there is no such element on screen.
+// Taps the element at the path as a finger would: down for a frame, then up for a frame. False,
+// with a line on stderr, if there is no such element on screen.
 bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     const float dt = 1.0f / 60.0f;
     zl::GameObject* o = find_path(world, path);
@@ -248,14 +264,35 @@ bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     world.frame(dt);
     world.input().begin_frame();
     world.input().touch_end(id);
-    for (int i = 0; i < 30; ++i) {
-        world.frame(dt);
-        world.input().begin_frame();
-    }
+    world.frame(dt);
+    world.input().begin_frame();
     return true;
 }
 
+// The whole story on a fresh profile kept in memory: the player's own progress is not read or
+// written.
+int run_story(const Options& o, zl::ContentLibrary& content) {
+    zl::ProgressStore fresh({});
+    zl::World world;
+    world.set_content(&content);
+    world.set_store(&fresh);
+    world.random().reseed(o.seed);
+    zl::install_engine_systems(world);
+    if (!world.scenes().load_now("story")) {
+        std::fputs("zulan: the scene story could not be loaded\n", stderr);
+        return 1;
+    }
+    zulan::StoryRun run = zulan::StoryRun::play(world, zulan::StoryRun::Limits{},
+                                                [](const zulan::StoryRun::Scene& s) {
+                                                    std::printf("%s\n", s.line().c_str());
+                                                    std::fflush(stdout);
+                                                });
+    std::printf("%s\n", run.line().c_str());
+    return run.complete ? 0 : 3;
+}
+
 int run_headless(const Options& o, zl::ContentLibrary& content) {
+    if (o.autopilot && o.story) return run_story(o, content);
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
@@ -346,6 +383,7 @@ int main(int argc, char** argv) {
     if (!opts->expand.empty()) return print_expanded(*opts);
 
     if (!opts->data_dir.empty()) zl::paths::set_data_dir_override(opts->data_dir);
+    if (!opts->backend.empty()) zl::net::set_backend_url_override(opts->backend);
     zl::log::open_file(zl::paths::data_dir() / "zulan.log");
 
     zl::ContentLibrary content;
@@ -353,6 +391,10 @@ int main(int argc, char** argv) {
     content.load(opts->content_dir, errors);
     for (auto& e : errors) zl::log::error("{}", e);
 
+    if (opts->story && !opts->autopilot) {
+        std::fputs("zulan: --story needs --autopilot\n", stderr);
+        return 2;
+    }
     if (opts->autopilot && !opts->headless) {
         std::fputs("zulan: --autopilot needs --headless\n", stderr);
         return 2;
