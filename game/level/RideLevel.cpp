@@ -263,7 +263,7 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
     Reader r(ctx);
     r.keys(level, "",
            {"format", "expand", "theme", "length", "music", "boss", "traffic", "odds", "obstacles",
-            "pedestrians", "police", "turbos", "hazards", "rival", "script", "objects",
+            "pedestrians", "police", "turbos", "hazards", "gift", "rival", "script", "objects",
             "add_children", "overrides"});
     const json* base = ctx.data(kBase);
     const json* themes = ctx.data(kThemes);
