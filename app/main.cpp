@@ -11,7 +11,8 @@
 //                                  result: victory|crash|caught|out_of_fuel|failed|timeout
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
 //                                  the saved progress and never writes it back; with --screenshot,
-//                                  the end panel 4 s after the result
+//                                  the end panel 4 s after the result; on a score level:
+//                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -63,6 +64,8 @@
 #include "game/autopilot/AutopilotRun.hpp"
 #include "game/autopilot/StoryRun.hpp"
 #include "game/game_types.hpp"
+#include "game/score/ScoreAutopilot.hpp"
+#include "game/score/gamemanager2.hpp"
 
 namespace {
 
@@ -216,6 +219,19 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
         return 1;
     }
     auto target = screenshot_target(o, world);
+    if (world.find_first<zulan::gamemanager2>()) {
+        // A score level: the physics bike's autopilot.
+        zulan::ScoreAutopilot::Run run = zulan::ScoreAutopilot::play(world, o.seed);
+        std::printf("%s\n", run.line().c_str());
+        if (target) {
+            for (int i = 0; i < 60; ++i) {
+                world.frame(1.0f / 60.0f);
+                world.input().begin_frame();
+            }
+            if (!shoot(world, *target, o.screenshot)) return 1;
+        }
+        return 0;
+    }
     zulan::Autopilot::Settings settings;
     settings.stay_lane = o.stay_lane;
     zulan::Autopilot pilot(settings);

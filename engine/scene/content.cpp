@@ -244,6 +244,16 @@ void ContentLibrary::add_scene(std::string name, json scene) {
     memory_scenes_[name] = std::move(scene);
 }
 
+void ContentLibrary::add_planned_scene(std::string name) {
+    if (scene_by_name(name)) return;
+    SceneInfo s;
+    s.index = int(scenes_.size());
+    s.name = name;
+    s.file = "(memory)/" + name;
+    s.exists = false;
+    scenes_.push_back(s);
+}
+
 std::optional<json> ContentLibrary::read_scene(const SceneInfo& s,
                                                std::vector<std::string>& errors) const {
     std::optional<json> j;

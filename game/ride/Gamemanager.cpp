@@ -13,11 +13,14 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/platform/device.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_builder.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/text/digits.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/ride/CoinV.hpp"
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/motor_manager.hpp"
@@ -89,11 +92,16 @@ void Gamemanager::start() {
 void Gamemanager::update() {
     if (world().input().back_pressed && (paused || riding())) btn_pause();
     if (paused) return;
+    zulan::player* p = player.get();
     if (empty_fule) {
-        out_of_fuel_step();
+        // A rider who falls while the offer is open has crashed: the offer closes, the crash
+        // takes its course.
+        if (p && p->isfall)
+            close_fuel_offer();
+        else
+            out_of_fuel_step();
         return;
     }
-    zulan::player* p = player.get();
     if (!p || p->isfall) return;
     target_bar_step();
     if (!isvictory) fuel_step();
@@ -102,6 +110,7 @@ void Gamemanager::update() {
 void Gamemanager::out_of_fuel_step() {
     zl::World& w = world();
     show(Panel_ADS, true);
+    offer_continue(w.store().get_int("coin") >= kContinueCost);
     if (auto* p = player.get()) p->set_enabled(false);
     auto* bar = zl::find_component_on<zl::Image>(w.find("bar_ads"));
     if (!bar) return;
@@ -111,6 +120,36 @@ void Gamemanager::out_of_fuel_step() {
         w.time().time_scale = 1;
         w.scenes().load(w.scenes().active_index());
     }
+}
+
+void Gamemanager::offer_continue(bool affordable) {
+    if (!continue_searched_ && Panel_ADS) {
+        continue_searched_ = true;
+        Panel_ADS->walk([&](zl::GameObject& o) {
+            if (auto* b = o.get<zl::Button>())
+                for (const auto& bind : b->on_click)
+                    if (bind.handler == "btn_Ads" && !continue_button_) {
+                        continue_button_ = b->ref<zl::Button>();
+                        if (auto* img = o.get<zl::Image>()) continue_color_ = img->color;
+                    }
+            return !continue_button_;
+        });
+    }
+    zl::Button* b = continue_button_.get();
+    if (!b) return;
+    b->interactable = affordable;
+    // Greyed while the balance is short of the price written on it.
+    if (auto* img = b->object().get<zl::Image>()) {
+        zl::Color c = continue_color_;
+        if (!affordable) c = {c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, c.a * 0.8f};
+        img->color = c;
+    }
+}
+
+void Gamemanager::close_fuel_offer() {
+    empty_fule = false;
+    show(Panel_ADS, false);
+    set_fill(zl::find_component_on<zl::Image>(world().find_including_inactive("bar_ads")), 1);
 }
 
 void Gamemanager::target_bar_step() {
@@ -132,6 +171,7 @@ void Gamemanager::target_bar_step() {
             show(Level_up, true);
             w.store().set_int("lvl", w.store().get_int("lvl") + 1);
             add_coins(w.store(), 20);
+            show_victory_coin();
             fill_victory_texts();
             value_bar = 0;
             w.store().set_float("skill", 0);
@@ -143,24 +183,30 @@ void Gamemanager::target_bar_step() {
         if (Fait_boss) {
             zl::GameObject* rival = w.find_with_tag("Enemy", false);
             enemy = rival ? rival->ref() : zl::Ref<zl::GameObject>{};
-            if (rival) {
-                float mine = p->object().position().x;
-                float theirs = rival->position().x;
-                if (mine > theirs) {
-                    // Ahead of the rival: the next frame wins like any level.
-                    allsounds();
-                    Fait_boss = false;
-                } else if (mine < theirs) {
-                    close_ride();
-                    show(panel_Failure, true);
-                    if (auto* s = sounds.get()) s->play("failure");
-                    isvictory = true;
-                }
+            const float mine = p->object().position().x;
+            // A race whose rival is missing (never placed, or removed) would never end: the
+            // rider counts as behind it.
+            if (!rival && !reported_no_rival_) {
+                reported_no_rival_ = true;
+                zl::log::error(
+                    "Gamemanager: boss race without a rival tagged \"Enemy\"; the race is lost");
+            }
+            const float theirs = rival ? rival->position().x : mine + 1;
+            if (mine > theirs) {
+                // Ahead of the rival: the next frame wins like any level.
+                allsounds();
+                Fait_boss = false;
+            } else if (mine < theirs) {
+                close_ride();
+                show(panel_Failure, true);
+                if (auto* s = sounds.get()) s->play("failure");
+                isvictory = true;
             }
         } else {
             close_ride();
             show(victory_panel, true);
-            btn_relise_tak1();  // a wheelie still held at the line counts
+            show_victory_coin();  // the balance from the panel's first frame
+            btn_relise_tak1();    // a wheelie still held at the line counts
             bar_Skill = find_on<zl::Image>(w, "bar_skill");
             value_bar = w.store().get_float("skill");
             if (auto* s = sounds.get()) {
@@ -235,6 +281,7 @@ void Gamemanager::finish_victory() {
         queue_after_victory(panel_Gift);
         w.store().set_int(gift, 1);
         add_coins(w.store(), 100);
+        show_victory_coin();
     }
     if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) queue_after_victory(panel_star);
     if (b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27)
@@ -362,6 +409,9 @@ void Gamemanager::btn_beeb() {
 void Gamemanager::btn_Ads() {
     zl::World& w = world();
     if (w.store().get_int("coin") < kContinueCost) return;
+    // No continue for a rider who has crashed meanwhile.
+    if (auto* p = player.get(); p && p->isfall) return;
+    if (!empty_fule) return;
     if (auto* p = player.get()) p->set_enabled(true);
     set_fill(zl::find_component_on<zl::Image>(w.find("bar_ads")), 1);
     show(Panel_ADS, false);
@@ -373,23 +423,27 @@ void Gamemanager::btn_Ads() {
 }
 
 void Gamemanager::btn_exit_petrol() {
+    pay_victory_coins();
     world().time().time_scale = 1;
     world().scenes().load(world().scenes().active_index());
 }
 
 void Gamemanager::btn_againe() {
+    pay_victory_coins();
     set_paused(false);
     world().time().time_scale = 1;
     world().scenes().load(world().scenes().active_index());
 }
 
 void Gamemanager::btn_menu() {
+    pay_victory_coins();
     set_paused(false);
     world().time().time_scale = 1;
     world().scenes().load("menu");
 }
 
 void Gamemanager::btn_contineo_() {
+    pay_victory_coins();
     world().scenes().load(world().scenes().active_index() + 1);
 }
 
@@ -493,27 +547,93 @@ void Gamemanager::show_coin() {
     if (auto* t = txt_coin.get()) t->set_text(zl::fa_number(world().store().get_int("coin")));
 }
 
+void Gamemanager::show_victory_coin() {
+    if (auto* t = zl::find_component_on<zl::Text>(world().find_including_inactive("txt_coinV")))
+        t->set_text(zl::fa_number(world().store().get_int("coin")));
+}
+
 void Gamemanager::Coin_manager_victory() {
     zl::World& w = world();
+    if (victory_coins_made_) return;
+    victory_coins_made_ = true;
     const int d = int(txttak);
     if (d < kUnitsPerCoin) return;
+    const int n = d / kUnitsPerCoin;
     if (!CoinV) {
-        zl::log::error("Gamemanager on \"{}\": no CoinV template, {} victory coins lost",
-                       object().path(), d / kUnitsPerCoin);
+        zl::log::error("Gamemanager on \"{}\": no CoinV template, {} victory coins paid at once",
+                       object().path(), n);
+        add_coins(w.store(), n);
+        show_victory_coin();
         return;
     }
     zl::Text* label = txt_victory.size() > 2 ? txt_victory[2].get() : nullptr;
-    const zl::Vec2 at = (label ? label->object().position() : zl::Vec2{}) - zl::Vec2{1, 0};
-    for (int k = 0; k < d / kUnitsPerCoin; ++k) {
+    auto* label_rt = label ? label->object().get<zl::RectTransform>() : nullptr;
+    // A coin is one unit left of the wheelie distance, where that text is seen: on the panel
+    // itself for a coin drawn as a UI image, in the world under it for a sprite.
+    float px_per_unit = 108;
+    if (auto* cam = zl::Camera::main(w); cam && cam->orthographic_size > 0 && w.has_content())
+        px_per_unit = w.content().settings().reference_resolution.y / (2 * cam->orthographic_size);
+    const zl::Vec2 seen =
+        (label ? zl::seen_world_position(label->object()) : zl::Vec2{}) - zl::Vec2{1, 0};
+    for (int k = 0; k < n; ++k) {
         // The coin reads its delay when it is first shown, so it is set before the coin joins
         // the scene; otherwise every coin would pop up at once.
         auto coin = zl::SceneBuilder(w).instantiate(*CoinV.data);
-        if (!coin) return;
+        if (!coin) {
+            add_coins(w.store(), n - k);
+            show_victory_coin();
+            return;
+        }
         if (auto* c = coin->get<zulan::CoinV>()) c->Dealy = float(k) * kCoinStagger;
-        coin->set_position(at);
         coin->set_rotation(0);
-        w.attach(std::move(coin));
+        ++victory_coins_due_;
+        auto* rt = coin->get<zl::RectTransform>();
+        if (rt && label_rt && label->object().parent()) {
+            rt->anchor_min = label_rt->anchor_min;
+            rt->anchor_max = label_rt->anchor_max;
+            rt->anchored_position = label_rt->anchored_position - zl::Vec2{px_per_unit, 0};
+            w.attach(std::move(coin), label->object().parent());
+        } else {
+            coin->set_position(seen);
+            w.attach(std::move(coin));
+        }
     }
+}
+
+bool Gamemanager::victory_coin_landed() {
+    if (victory_coins_due_ <= 0) return false;
+    --victory_coins_due_;
+    zl::World& w = world();
+    add_coins(w.store(), 1);
+    show_victory_coin();
+    if (auto* s = sounds.get()) s->play("coin");
+    if (zl::GameObject* icon = w.find("coin_BGV"))
+        if (auto* anim = icon->get<zl::Animator>()) anim->set_trigger("shake");
+    return true;
+}
+
+int Gamemanager::take_unpaid_victory_coins() {
+    int owed = victory_coins_due_;
+    victory_coins_due_ = 0;
+    // Won, but the coins wait for the panels after the victory: they are owed all the same.
+    if (bar_Skiil_manag && !victory_coins_made_) {
+        victory_coins_made_ = true;
+        owed += int(txttak) / kUnitsPerCoin;
+    }
+    return owed;
+}
+
+void Gamemanager::pay_victory_coins() {
+    const int owed = take_unpaid_victory_coins();
+    if (owed <= 0) return;
+    add_coins(world().store(), owed);
+    show_victory_coin();
+}
+
+void Gamemanager::on_destroy() {
+    // The scene is going: the coins are paid, there is no counter left to show them on.
+    const int owed = take_unpaid_victory_coins();
+    if (owed > 0) add_coins(world().store(), owed);
 }
 
 void Gamemanager::describe(zl::Describe<Gamemanager>& d) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.hpp"
+#include "engine/render/sprite_renderer.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/story/cutscean9.hpp"
@@ -169,6 +170,28 @@ TEST_F(Dialogue, ABubbleOrSpeakerMissingFromTheSceneDoesNotStopTheLines) {
         wait(1.05f);
     }
     EXPECT_EQ(run_until_scene_changes(3), kAt + 1);
+}
+
+TEST_F(Dialogue, TheSpeakerWhoseLineIsUpTalksAndTheOtherStandsIdle) {
+    json s = dialogue_scene("dialogs_manager");
+    for (auto& o : s["objects"])
+        if (o["name"] == "right" || o["name"] == "left") {
+            std::string n = o["name"];
+            o["components"] = {
+                {{"type", "SpriteRenderer"}, {"sprite", n + "_idle"}},
+                {{"type", "speaker_pose"}, {"idle", n + "_idle"}, {"talk", n + "_talk"}}};
+        }
+    open(kAt, {{kAt, s}});
+    auto pose = [&](const char* n) { return h.find(n)->get<SpriteRenderer>()->sprite; };
+    EXPECT_EQ(pose("right"), "right_talk");
+    EXPECT_EQ(pose("left"), "left_idle");
+    dlg()->next_dialogs();
+    h.step();
+    EXPECT_EQ(pose("right"), "right_idle") << "nobody talks while the bubble is away";
+    EXPECT_EQ(pose("left"), "left_idle");
+    wait(1.05f);
+    EXPECT_EQ(pose("right"), "right_idle");
+    EXPECT_EQ(pose("left"), "left_talk");
 }
 
 // --- the end of a cinematic and the final scene ---
