@@ -11,16 +11,29 @@
 //                                  result: victory|crash|caught|out_of_fuel|failed|timeout
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
 //                                  the saved progress and never writes it back; with --screenshot,
-//                                  the end panel 4 s after the result
+//                                  the end panel 4 s after the result; on a score level:
+//                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..
+//   zulan --headless --autopilot --story [--seed S]
+//                                  plays the whole story on a fresh profile from the opening story
+//                                  to the end scene and back to the menu, as a player would; one
+//                                  line per scene played (scene: <index> result: <r> time: <s>),
+//                                  then story: complete|stopped at <index>; exit 0 only if complete
+//   --policy autopilot|stay:<lane> with --autopilot: stay moves to the lane (0 the nearest) at the
+//                                  start and then touches nothing (no lane change, brake, wheelie
+//                                  or continue); it prints the same result line
 //   zulan --check-content          load every scene and template of the build list; non-zero exit
 //                                  on any error
+//   zulan --expand <index|name>    print the scene as the loader builds it (a short level file
+//                                  written out in full)
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
 //   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --backend URL                  the online backend (e.g. a local build/zulan-server); else
+//                                  ZULAN_BACKEND_URL, else content/project.json "backend"
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
-//                                  half a second apart (to shoot a menu's panels)
+//                                  each after half a second (to shoot a menu's panels)
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +53,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/net/playfab.hpp"
 #include "engine/platform/app.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_types.hpp"
@@ -51,7 +65,10 @@
 #include "engine/ui/ui_system.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
+#include "game/autopilot/StoryRun.hpp"
 #include "game/game_types.hpp"
+#include "game/score/ScoreAutopilot.hpp"
+#include "game/score/gamemanager2.hpp"
 
 namespace {
 
@@ -65,9 +82,13 @@ struct Options {
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
+    std::string backend;
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    bool story = false;  // --story: the whole story from "story"
+    std::string expand;
+    int stay_lane = -1;               // --policy stay:<lane>
     std::vector<std::string> clicks;  // buttons tapped, in order, before the frames run
 };
 
@@ -88,6 +109,8 @@ std::optional<Options> parse(int argc, char** argv) {
             o.gpu = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--story") {
+            o.story = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--check-content") {
@@ -95,6 +118,22 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
             o.scene_given = true;
+        } else if (a == "--policy") {
+            if (!value(v)) return std::nullopt;
+            if (v == "autopilot") {
+                o.stay_lane = -1;
+            } else {
+                char* end = nullptr;
+                long lane = v.rfind("stay:", 0) == 0 ? std::strtol(v.c_str() + 5, &end, 10) : -1;
+                if (!end || *end || end == v.c_str() + 5 || lane < 0 || lane > 3) {
+                    std::fprintf(stderr,
+                                 "zulan: --policy takes autopilot or stay:<lane> (lane 0 to 3)\n");
+                    return std::nullopt;
+                }
+                o.stay_lane = int(lane);
+            }
+        } else if (a == "--expand") {
+            if (!value(o.expand)) return std::nullopt;
         } else if (a == "--frames" || a == "--seed") {
             if (!value(v)) return std::nullopt;
             // Digits only: no sign, no spaces, nothing after, and within range.
@@ -119,6 +158,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--backend") {
+            if (!value(o.backend)) return std::nullopt;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
@@ -130,11 +171,14 @@ std::optional<Options> parse(int argc, char** argv) {
 }
 
 const char* kUsage =
-    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR]\n"
+    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH]...\n"
-    "       zulan --headless --scene <index|name> --autopilot [--seed S] [--screenshot FILE]\n"
-    "       zulan --check-content\n";
+    "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
+    "             [--seed S] [--screenshot FILE]\n"
+    "       zulan --headless --autopilot --story [--seed S]\n"
+    "       zulan --check-content\n"
+    "       zulan --expand <index|name>\n";
 
 // The scene named on the command line, by build index or name; an error text (with the scenes
 // there are) when there is no such scene or it is not made yet.
@@ -204,7 +248,22 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
         return 1;
     }
     auto target = screenshot_target(o, world);
-    zulan::Autopilot pilot;
+    if (world.find_first<zulan::gamemanager2>()) {
+        // A score level: the physics bike's autopilot.
+        zulan::ScoreAutopilot::Run run = zulan::ScoreAutopilot::play(world, o.seed);
+        std::printf("%s\n", run.line().c_str());
+        if (target) {
+            for (int i = 0; i < 60; ++i) {
+                world.frame(1.0f / 60.0f);
+                world.input().begin_frame();
+            }
+            if (!shoot(world, *target, o.screenshot)) return 1;
+        }
+        return 0;
+    }
+    zulan::Autopilot::Settings settings;
+    settings.stay_lane = o.stay_lane;
+    zulan::Autopilot pilot(settings);
     zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot);
     std::printf("%s\n", run.line().c_str());
     if (target) {
@@ -235,8 +294,8 @@ zl::GameObject* find_path(zl::World& world, std::string_view path) {
     return nullptr;
 }
 
-// Taps the element at the path as a finger would (down for a frame, then up), then lets half a
-// second pass. False, with a line on stderr, if there is no such element on screen.
+// Taps the element at the path as a finger would: down for a frame, then up for a frame. False,
+// with a line on stderr, if there is no such element on screen.
 bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     const float dt = 1.0f / 60.0f;
     zl::GameObject* o = find_path(world, path);
@@ -250,14 +309,35 @@ bool tap_path(zl::World& world, const std::string& path, int64_t id) {
     world.frame(dt);
     world.input().begin_frame();
     world.input().touch_end(id);
-    for (int i = 0; i < 30; ++i) {
-        world.frame(dt);
-        world.input().begin_frame();
-    }
+    world.frame(dt);
+    world.input().begin_frame();
     return true;
 }
 
+// The whole story on a fresh profile kept in memory: the player's own progress is not read or
+// written.
+int run_story(const Options& o, zl::ContentLibrary& content) {
+    zl::ProgressStore fresh({});
+    zl::World world;
+    world.set_content(&content);
+    world.set_store(&fresh);
+    world.random().reseed(o.seed);
+    zl::install_engine_systems(world);
+    if (!world.scenes().load_now("story")) {
+        std::fputs("zulan: the scene story could not be loaded\n", stderr);
+        return 1;
+    }
+    zulan::StoryRun run = zulan::StoryRun::play(world, zulan::StoryRun::Limits{},
+                                                [](const zulan::StoryRun::Scene& s) {
+                                                    std::printf("%s\n", s.line().c_str());
+                                                    std::fflush(stdout);
+                                                });
+    std::printf("%s\n", run.line().c_str());
+    return run.complete ? 0 : 3;
+}
+
 int run_headless(const Options& o, zl::ContentLibrary& content) {
+    if (o.autopilot && o.story) return run_story(o, content);
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
@@ -316,6 +396,26 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     return rc;
 }
 
+// The scene's data after expansion, as JSON on stdout; errors on stderr.
+int print_expanded(const Options& o) {
+    zl::ContentLibrary content;
+    std::vector<std::string> errors;
+    content.load(o.content_dir, errors);
+    char* end = nullptr;
+    long idx = std::strtol(o.expand.c_str(), &end, 10);
+    const zl::SceneInfo* s =
+        end && *end == 0 ? content.scene_by_index(int(idx)) : content.scene_by_name(o.expand);
+    if (!s) {
+        std::fprintf(stderr, "zulan: no scene %s in the build list\n", o.expand.c_str());
+        return 1;
+    }
+    auto data = content.read_scene(*s, errors);
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!data) return 1;
+    std::printf("%s\n", data->dump(1).c_str());
+    return errors.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,8 +441,10 @@ int main(int argc, char** argv) {
         }
     }
     if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;
+    if (!opts->expand.empty()) return print_expanded(*opts);
 
     if (!opts->data_dir.empty()) zl::paths::set_data_dir_override(opts->data_dir);
+    if (!opts->backend.empty()) zl::net::set_backend_url_override(opts->backend);
     zl::log::open_file(zl::paths::data_dir() / "zulan.log");
 
     zl::ContentLibrary content;
@@ -350,6 +452,10 @@ int main(int argc, char** argv) {
     content.load(opts->content_dir, errors);
     for (auto& e : errors) zl::log::error("{}", e);
 
+    if (opts->story && !opts->autopilot) {
+        std::fputs("zulan: --story needs --autopilot\n", stderr);
+        return 2;
+    }
     if (opts->autopilot && !opts->headless) {
         std::fputs("zulan: --autopilot needs --headless\n", stderr);
         return 2;

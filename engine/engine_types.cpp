@@ -4,6 +4,7 @@
 #include "engine/core/destroy_after.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
+#include "engine/net/net_system.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/scene/scene_link.hpp"
@@ -31,6 +32,8 @@ void install_engine_systems(World& w, bool null_audio) {
     w.add_system(std::make_unique<PhysicsScene>(w));
     install_tween_system(w);
     install_anim_audio_systems(w, null_audio);
+    // Last: backend answers are delivered after the UI's early step.
+    net::install_net_system(w);
 }
 
 }  // namespace zl

@@ -92,6 +92,7 @@ void register_game_types(zl::Registry& r) {
     register_story_types(r);
     register_score_types(r);
     register_online_types(r);
+    register_level_kinds();
 }
 
 }  // namespace zulan

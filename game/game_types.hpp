@@ -12,4 +12,6 @@ void register_shop_types(zl::Registry& r);    // garage, outfits, special rides,
 void register_story_types(zl::Registry& r);   // rivals, level scripts, story panels, dialogues
 void register_score_types(zl::Registry& r);   // physics bike, score levels, props, score hub
 void register_online_types(zl::Registry& r);  // sign-in, cloud copy, leaderboards
+// The short scene kinds ("expand" in a scene file): story ride levels.
+void register_level_kinds();
 }  // namespace zulan

@@ -28,6 +28,8 @@ class AudioBackend {
     virtual bool playing(VoiceId v, double now) const = 0;
     virtual void set_volume(VoiceId v, float volume) = 0;
     virtual void stop_all() = 0;
+    // Holds every voice where it is (a paused game), and lets them go on again.
+    virtual void pause_all(bool /*paused*/) {}
 };
 
 // How long the silent backend holds a clip whose file is missing or unreadable, seconds.

@@ -63,6 +63,12 @@ bool AudioSystem::playing(World& w, VoiceId v) const {
     return b && backend_->playing(b, w.time().unscaled_time);
 }
 
+void AudioSystem::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    backend_->pause_all(paused);
+}
+
 void AudioSystem::set_volume(VoiceId v, float volume) {
     VoiceId b = backend_voice(v);
     if (!b) return;

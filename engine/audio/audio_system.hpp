@@ -37,11 +37,17 @@ class AudioSystem : public System {
     void stop(VoiceId v);
     bool playing(World& w, VoiceId v) const;
     void set_volume(VoiceId v, float volume);
+    // Holds every sound where it is (the game is paused), or lets them go on. A new scene always
+    // starts unpaused.
+    void set_paused(bool paused);
+    bool paused() const { return paused_; }
+    void scene_loaded(World&) override { set_paused(false); }
 
   private:
     std::unique_ptr<AudioBackend> backend_;
     bool silent_ = true;
     float master_ = 1;
+    bool paused_ = false;
     std::unordered_map<VoiceId, VoiceId> voices_;  // ours -> the backend's
     VoiceId last_ = 0;
     VoiceId backend_voice(VoiceId v) const;

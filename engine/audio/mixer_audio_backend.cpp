@@ -75,6 +75,15 @@ class MixerAudioBackend : public AudioBackend {
         else if (ch >= 0)
             Mix_Volume(ch, mixer_volume(volume));
     }
+    void pause_all(bool paused) override {
+        if (paused) {
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        } else {
+            Mix_Resume(-1);
+            Mix_ResumeMusic();
+        }
+    }
     void stop_all() override {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();

@@ -27,12 +27,18 @@ struct Recorder {
     std::vector<Text> texts;
     std::vector<Intent> intents;     // Android intents the game sent
     std::vector<std::string> links;  // links opened in the browser
+    struct Notification {
+        std::string title, text;
+        double delay_sec;
+    };
+    std::vector<Notification> notifications;  // local reminders pending
 
     void clear() {
         sounds.clear();
         texts.clear();
         intents.clear();
         links.clear();
+        notifications.clear();
     }
     bool played(const std::string& clip) const {
         for (auto& s : sounds)

@@ -3,6 +3,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/render/terrain.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace zl {
@@ -20,6 +21,7 @@ void register_render_types(Registry& r) {
     add_once<Camera>(r, "Camera");
     add_once<Canvas>(r, "Canvas");
     add_once<RectTransform>(r, "RectTransform");
+    add_once<Terrain>(r, "Terrain");
 }
 
 }  // namespace zl

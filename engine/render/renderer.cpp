@@ -10,6 +10,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_library.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/render/terrain.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/text/text_renderer.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -208,7 +209,26 @@ void Renderer::draw_world(World& w, Vec2 screen) {
     Vec2 cam_shift = cam->object().drawn_position(alpha) - cam->object().position();
     view.x += cam_shift.x;
     view.y += cam_shift.y;
+    // Terrain bands sort with the sprites by layer and order (before sprites of the same order).
+    struct Band {
+        int layer, order;
+        Terrain* t;
+    };
+    std::vector<Band> bands;
+    for (Terrain* t : w.find_all<Terrain>())
+        if (t->enabled()) bands.push_back({sorting_layer_index(w, t->sorting_layer), t->order, t});
+    std::stable_sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
+    });
+    size_t next_band = 0;
     for (SpriteRenderer* sr : draw_order(w)) {
+        if (next_band < bands.size()) {
+            int layer = sorting_layer_index(w, sr->sorting_layer);
+            while (next_band < bands.size() &&
+                   (bands[next_band].layer < layer ||
+                    (bands[next_band].layer == layer && bands[next_band].order <= sr->order)))
+                draw_terrain(*bands[next_band++].t, view, screen);
+        }
         GameObject& o = sr->object();
         Vec2 pos = o.drawn_position(alpha);
         Rect b = sr->bounds(*sprites_);
@@ -223,6 +243,112 @@ void Renderer::draw_world(World& w, Vec2 screen) {
         Vec2 p{(pos.x - view.x) / view.w * screen.x, (pos.y - view.y) / view.h * screen.y};
         draw_sprite(*sr, px_per_unit, {p.x, screen.y - p.y}, o.drawn_rotation(alpha));
     }
+    while (next_band < bands.size()) draw_terrain(*bands[next_band++].t, view, screen);
+}
+
+void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
+    const std::vector<Vec2>& s = t.surface();
+    if (s.size() < 2 || view.w <= 0 || view.h <= 0) return;
+    const float view_x0 = view.x, view_x1 = view.x + view.w, view_y0 = view.y;
+    if (s.back().x < view_x0 || s.front().x > view_x1) return;
+
+    // A sprite's rectangle on its atlas page as texture coordinates, half a pixel inside so
+    // linear filtering never reads the neighbour.
+    struct Tile {
+        SDL_Texture* tex = nullptr;
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    };
+    auto tile_of = [&](const std::string& name) {
+        Tile tl;
+        if (name.empty()) return tl;
+        const SpriteInfo* info = sprites_->find(name);
+        SDL_Texture* page = info ? page_texture(info->page) : nullptr;
+        if (!page) {
+            if (!info) log::content_warning("sprite", name);
+            return tl;
+        }
+        int tw = 0, th = 0;
+        SDL_QueryTexture(page, nullptr, nullptr, &tw, &th);
+        if (tw <= 0 || th <= 0) return tl;
+        tl.tex = page;
+        tl.u0 = (info->rect.x + 0.5f) / float(tw);
+        tl.u1 = (info->rect.x + info->rect.w - 0.5f) / float(tw);
+        tl.v0 = (info->rect.y + 0.5f) / float(th);
+        tl.v1 = (info->rect.y + info->rect.h - 0.5f) / float(th);
+        return tl;
+    };
+    auto to_px = [&](Vec2 p) {
+        return SDL_FPoint{(p.x - view.x) / view.w * screen.x,
+                          screen.y - (p.y - view.y) / view.h * screen.y};
+    };
+    auto emit_quad = [&](Vec2 a_top, Vec2 b_top, Vec2 b_bot, Vec2 a_bot, float ua, float ub,
+                         float vt, float vb, const Tile& tl, SDL_Color c) {
+        auto lerp = [](float x0, float x1, float f) { return x0 + (x1 - x0) * f; };
+        float u_a = lerp(tl.u0, tl.u1, ua), u_b = lerp(tl.u0, tl.u1, ub);
+        float v_t = lerp(tl.v0, tl.v1, vt), v_b = lerp(tl.v0, tl.v1, vb);
+        SDL_Vertex q[4] = {{to_px(a_top), c, {u_a, v_t}},
+                           {to_px(b_top), c, {u_b, v_t}},
+                           {to_px(b_bot), c, {u_b, v_b}},
+                           {to_px(a_bot), c, {u_a, v_b}}};
+        for (int i : {0, 1, 2, 0, 2, 3}) geometry_.push_back(q[i]);
+    };
+    auto flush = [&](const Tile& tl) {
+        if (geometry_.empty()) return;
+        SDL_Texture* tex = tl.tex ? tl.tex : white_;
+        if (tex) {
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            SDL_RenderGeometry(sdl_, tex, geometry_.data(), int(geometry_.size()), nullptr, 0);
+        }
+        stats_.terrain_triangles += int(geometry_.size() / 3);
+        geometry_.clear();
+    };
+
+    // Columns of the visible part, split where a tile repeats so each quad maps into one tile.
+    const float soil_w = t.soil_tile > 0.05f ? t.soil_tile : 2.0f;
+    const float grass_w = t.grass_tile > 0.05f ? t.grass_tile : 2.0f;
+    const float bottom = std::max(t.bottom(), view_y0 - 0.01f);
+    auto height = [&](float x) {
+        float y = 0;
+        t.height_at(x, y);
+        return y;
+    };
+    auto columns = [&](float tile_w, auto&& fn) {
+        size_t i = 0;
+        while (i + 1 < s.size() && s[i + 1].x < view_x0) ++i;
+        for (; i + 1 < s.size() && s[i].x <= view_x1; ++i) {
+            float xa = std::max(s[i].x, view_x0 - tile_w), xb = s[i + 1].x;
+            if (xb <= xa) continue;
+            while (xa < xb) {
+                float tile_start = std::floor(xa / tile_w) * tile_w;
+                float x_end = std::min(xb, tile_start + tile_w);
+                if (x_end <= xa) x_end = xb;  // float step too small: finish the segment
+                fn(xa, x_end, (xa - tile_start) / tile_w, (x_end - tile_start) / tile_w);
+                xa = x_end;
+            }
+        }
+    };
+
+    Tile soil = tile_of(t.soil_sprite);
+    SDL_Color soil_c = to_sdl(t.soil_color);
+    columns(soil_w, [&](float xa, float xb, float ua, float ub) {
+        Vec2 ta{xa, height(xa)}, tb{xb, height(xb)};
+        // Rows follow the surface down until the higher end is under the view or the band's
+        // bottom (the last row may reach a little past it).
+        for (float d = 0; std::max(ta.y, tb.y) - d > bottom; d += soil_w)
+            emit_quad({xa, ta.y - d}, {xb, tb.y - d}, {xb, tb.y - d - soil_w},
+                      {xa, ta.y - d - soil_w}, ua, ub, 0, 1, soil, soil_c);
+    });
+    flush(soil);
+
+    Tile grass = tile_of(t.grass_sprite);
+    SDL_Color grass_c = to_sdl(t.grass_color);
+    columns(grass_w, [&](float xa, float xb, float ua, float ub) {
+        float ya = height(xa), yb = height(xb);
+        emit_quad({xa, ya + t.grass_up}, {xb, yb + t.grass_up}, {xb, yb - t.grass_down},
+                  {xa, ya - t.grass_down}, ua, ub, 0, 1, grass, grass_c);
+    });
+    flush(grass);
 }
 
 void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rotation_deg) {

@@ -19,6 +19,8 @@ namespace zl {
 class World;
 class SpriteRenderer;
 class SpriteLibrary;
+class Terrain;
+class Camera;
 class Image;
 class Text;
 namespace text {
@@ -34,6 +36,7 @@ class Renderer {
         int placeholders = 0;  // sprites missing from the atlases, drawn magenta
         int ui_elements = 0;   // images and texts drawn
         int texts = 0;
+        int terrain_triangles = 0;
     };
 
     // Draws into `sdl` (not owned). Text goes through `text` when given (its cache is then
@@ -75,6 +78,8 @@ class Renderer {
 
     void draw_world(World& w, Vec2 screen);
     void draw_sprite(SpriteRenderer& sr, float px_per_unit, Vec2 screen_pivot, float rotation_deg);
+    // The columns of a terrain band inside the drawn view, as textured triangles.
+    void draw_terrain(Terrain& t, const Rect& view, Vec2 screen);
     void draw_ui(World& w, Vec2 screen);
     void draw_ui_node(GameObject& o, const Affine& to_screen, float ui_scale, bool is_root);
     void draw_image(Image& img, const Rect& r, const Affine& m);
@@ -98,6 +103,7 @@ class Renderer {
     std::vector<uint32_t> page_versions_;
     uint64_t library_generation_ = 0;
     std::unordered_map<const text::RenderedText*, TextTexture> text_textures_;
+    std::vector<SDL_Vertex> geometry_;  // terrain vertices, reused between frames
     uint64_t frame_ = 0;
     Stats stats_;
 };

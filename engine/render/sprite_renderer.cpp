@@ -8,6 +8,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/sprite_library.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace zl {
 
@@ -67,13 +68,15 @@ void SpriteResolver::set_label(const std::string& l) {
 }
 
 void SpriteResolver::apply() {
+    // A world sprite, or else a UI image (a figure shown on a menu screen).
     auto* sr = object().get<SpriteRenderer>();
-    if (!sr) {
+    auto* img = sr ? nullptr : object().get<Image>();
+    if (!sr && !img) {
         log::content_warning("sprite renderer for resolver on", object().path());
         return;
     }
     if (category.empty()) return;
-    sr->sprite = category + "_" + label;
+    (sr ? sr->sprite : img->sprite) = category + "_" + label;
 }
 
 void SpriteResolver::describe(Describe<SpriteResolver>& d) {

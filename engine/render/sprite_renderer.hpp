@@ -36,7 +36,8 @@ class SpriteRenderer : public Component {
     static void describe(Describe<SpriteRenderer>& d);
 };
 
-// Picks the sprite of a renderer on the same object from a category and a label ("A" to "E").
+// Picks the sprite of a renderer (or else a UI Image) on the same object from a category and a
+// label ("A" to "E").
 // The sprite used is named "<category>_<label>".
 class SpriteResolver : public Component {
   public:

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.hpp"
+#include "engine/scene/scene_expand.hpp"
 
 namespace zl {
 
@@ -364,14 +365,30 @@ void ContentLibrary::add_scene(std::string name, json scene) {
     memory_scenes_[name] = std::move(scene);
 }
 
+void ContentLibrary::add_planned_scene(std::string name) {
+    if (scene_by_name(name)) return;
+    SceneInfo s;
+    s.index = int(scenes_.size());
+    s.name = name;
+    s.file = "(memory)/" + name;
+    s.exists = false;
+    scenes_.push_back(s);
+}
+
 std::optional<json> ContentLibrary::read_scene(const SceneInfo& s,
                                                std::vector<std::string>& errors) const {
-    if (auto it = memory_scenes_.find(s.name); it != memory_scenes_.end()) return it->second;
-    if (!s.exists) {
+    std::optional<json> j;
+    if (auto it = memory_scenes_.find(s.name); it != memory_scenes_.end()) {
+        j = it->second;
+    } else if (!s.exists) {
         errors.push_back(s.file.string() + ": scene \"" + s.name + "\" has no file yet");
         return std::nullopt;
+    } else {
+        j = read_json_file(s.file, errors);
     }
-    auto j = read_json_file(s.file, errors);
+    // A short scene ("expand": kind) becomes a whole one here; its errors name the short file.
+    if (j && j->is_object() && j->contains("expand"))
+        j = expand_scene(*j, *this, s.file.string(), s.name, errors);
     if (j && (!j->is_object() || !j->contains("objects"))) {
         errors.push_back(s.file.string() + ": /objects: a scene holds a list of objects");
         return std::nullopt;

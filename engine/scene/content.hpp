@@ -86,6 +86,8 @@ class ContentLibrary {
     const SceneInfo* scene_by_name(std::string_view name) const;
     // A scene kept in memory (tests); it joins the build list at the end.
     void add_scene(std::string name, json scene);
+    // A scene listed before its file is made (tests): it joins the build list at the end.
+    void add_planned_scene(std::string name);
     // The scene's data, or nullopt with the error collected.
     std::optional<json> read_scene(const SceneInfo& s, std::vector<std::string>& errors) const;
 

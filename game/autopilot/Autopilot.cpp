@@ -646,7 +646,13 @@ void Autopilot::step(zl::World& w) {
         end_input(w);
         return;
     }
-    decision_ = decide(view_, settings_, wheelie_down_);
+    if (settings_.stay_lane >= 0) {
+        decision_ = Decision{};
+        decision_.target_lane = std::clamp(settings_.stay_lane, 0, std::max(0, view_.lanes - 1));
+        decision_.why = "stay";
+    } else {
+        decision_ = decide(view_, settings_, wheelie_down_);
+    }
     act(w);
 }
 

@@ -99,6 +99,10 @@ class Autopilot {
         int continue_cost = 200;
         // Screen pixels of a lane-change swipe in one frame.
         float swipe_px = 60;
+        // The "stay" strategy when 0 or more: go to this lane (0 the nearest) at the start and
+        // then touch nothing: no lane change, brake, wheelie or continue. A level that such a
+        // player wins pays for sitting still.
+        int stay_lane = -1;
     };
 
     // Something on the road the rider must not meet in its lane. x0/x1 is its contact extent,

@@ -3,6 +3,7 @@
 #include "game/menu/daily_reward.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/menu/menu_manager.hpp"
+#include "game/menu/pause_panel.hpp"
 #include "game/menu/zulan_menu.hpp"
 
 namespace zulan {
@@ -13,6 +14,8 @@ void register_menu_types(zl::Registry& r) {
     r.add<main_menu>("main_menu");
     r.add<zulan_menu>("zulan_menu");
     r.add<daily_reward>("daily_reward");
+    // The pause panel of a story ride.
+    r.add<pause_panel>("pause_panel");
 }
 
 }  // namespace zulan

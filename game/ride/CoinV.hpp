@@ -1,5 +1,7 @@
 #pragma once
-// A victory coin: pops up after its delay, adds a coin and flies to the panel's coin counter.
+// A victory coin: pops up after its delay, flies to the panel's coin counter and is paid there,
+// so the counter counts up as the coins land. A coin with a RectTransform is drawn on the panel
+// and flies on it; a sprite coin flies to where the counter is seen in the world.
 #include "engine/core/registry.hpp"
 
 namespace zulan {
@@ -14,8 +16,10 @@ class CoinV : public zl::Behaviour {
     static void describe(zl::Describe<CoinV>& d);
 
   private:
-    // Grown back: counts the coin, shows the balance and sets off toward the counter.
+    // Grown back: sets off toward the counter.
     void fly();
+    // At the counter: paid (by the level manager that made it, else by itself), then gone.
+    void land();
 };
 
 }  // namespace zulan

@@ -7,15 +7,20 @@
 #include <fmt/format.h>
 
 #include "engine/anim/animator.hpp"
+#include "engine/audio/audio_system.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_scene.hpp"
 #include "engine/platform/device.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_builder.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/text/digits.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/ride/CoinV.hpp"
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/motor_manager.hpp"
@@ -85,11 +90,18 @@ void Gamemanager::start() {
 }
 
 void Gamemanager::update() {
+    if (world().input().back_pressed && (paused || riding())) btn_pause();
+    if (paused) return;
+    zulan::player* p = player.get();
     if (empty_fule) {
-        out_of_fuel_step();
+        // A rider who falls while the offer is open has crashed: the offer closes, the crash
+        // takes its course.
+        if (p && p->isfall)
+            close_fuel_offer();
+        else
+            out_of_fuel_step();
         return;
     }
-    zulan::player* p = player.get();
     if (!p || p->isfall) return;
     target_bar_step();
     if (!isvictory) fuel_step();
@@ -98,6 +110,7 @@ void Gamemanager::update() {
 void Gamemanager::out_of_fuel_step() {
     zl::World& w = world();
     show(Panel_ADS, true);
+    offer_continue(w.store().get_int("coin") >= kContinueCost);
     if (auto* p = player.get()) p->set_enabled(false);
     auto* bar = zl::find_component_on<zl::Image>(w.find("bar_ads"));
     if (!bar) return;
@@ -107,6 +120,36 @@ void Gamemanager::out_of_fuel_step() {
         w.time().time_scale = 1;
         w.scenes().load(w.scenes().active_index());
     }
+}
+
+void Gamemanager::offer_continue(bool affordable) {
+    if (!continue_searched_ && Panel_ADS) {
+        continue_searched_ = true;
+        Panel_ADS->walk([&](zl::GameObject& o) {
+            if (auto* b = o.get<zl::Button>())
+                for (const auto& bind : b->on_click)
+                    if (bind.handler == "btn_Ads" && !continue_button_) {
+                        continue_button_ = b->ref<zl::Button>();
+                        if (auto* img = o.get<zl::Image>()) continue_color_ = img->color;
+                    }
+            return !continue_button_;
+        });
+    }
+    zl::Button* b = continue_button_.get();
+    if (!b) return;
+    b->interactable = affordable;
+    // Greyed while the balance is short of the price written on it.
+    if (auto* img = b->object().get<zl::Image>()) {
+        zl::Color c = continue_color_;
+        if (!affordable) c = {c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, c.a * 0.8f};
+        img->color = c;
+    }
+}
+
+void Gamemanager::close_fuel_offer() {
+    empty_fule = false;
+    show(Panel_ADS, false);
+    set_fill(zl::find_component_on<zl::Image>(world().find_including_inactive("bar_ads")), 1);
 }
 
 void Gamemanager::target_bar_step() {
@@ -128,6 +171,7 @@ void Gamemanager::target_bar_step() {
             show(Level_up, true);
             w.store().set_int("lvl", w.store().get_int("lvl") + 1);
             add_coins(w.store(), 20);
+            show_victory_coin();
             fill_victory_texts();
             value_bar = 0;
             w.store().set_float("skill", 0);
@@ -139,24 +183,30 @@ void Gamemanager::target_bar_step() {
         if (Fait_boss) {
             zl::GameObject* rival = w.find_with_tag("Enemy", false);
             enemy = rival ? rival->ref() : zl::Ref<zl::GameObject>{};
-            if (rival) {
-                float mine = p->object().position().x;
-                float theirs = rival->position().x;
-                if (mine > theirs) {
-                    // Ahead of the rival: the next frame wins like any level.
-                    allsounds();
-                    Fait_boss = false;
-                } else if (mine < theirs) {
-                    close_ride();
-                    show(panel_Failure, true);
-                    if (auto* s = sounds.get()) s->play("failure");
-                    isvictory = true;
-                }
+            const float mine = p->object().position().x;
+            // A race whose rival is missing (never placed, or removed) would never end: the
+            // rider counts as behind it.
+            if (!rival && !reported_no_rival_) {
+                reported_no_rival_ = true;
+                zl::log::error(
+                    "Gamemanager: boss race without a rival tagged \"Enemy\"; the race is lost");
+            }
+            const float theirs = rival ? rival->position().x : mine + 1;
+            if (mine > theirs) {
+                // Ahead of the rival: the next frame wins like any level.
+                allsounds();
+                Fait_boss = false;
+            } else if (mine < theirs) {
+                close_ride();
+                show(panel_Failure, true);
+                if (auto* s = sounds.get()) s->play("failure");
+                isvictory = true;
             }
         } else {
             close_ride();
             show(victory_panel, true);
-            btn_relise_tak1();  // a wheelie still held at the line counts
+            show_victory_coin();  // the balance from the panel's first frame
+            btn_relise_tak1();    // a wheelie still held at the line counts
             bar_Skill = find_on<zl::Image>(w, "bar_skill");
             value_bar = w.store().get_float("skill");
             if (auto* s = sounds.get()) {
@@ -212,8 +262,8 @@ void Gamemanager::close_ride() {
 }
 
 void Gamemanager::fill_victory_texts() {
-    const std::string values[] = {fmt::format("{}", world().store().get_int("lvl")),
-                                  fmt::format("{}", run), fmt::format("{}", txttak)};
+    const std::string values[] = {zl::fa_number(world().store().get_int("lvl")), zl::fa_number(run),
+                                  zl::fa_number(int64_t(txttak))};
     for (size_t i = 0; i < txt_victory.size() && i < 3; ++i)
         if (auto* t = txt_victory[i].get()) t->set_text(values[i]);
 }
@@ -221,7 +271,6 @@ void Gamemanager::fill_victory_texts() {
 void Gamemanager::finish_victory() {
     zl::World& w = world();
     fill_victory_texts();
-    Coin_manager_victory();
     bar_Skiil_manag = true;
     if (auto* s = sounds.get()) s->Stop("bar_skill");
 
@@ -229,12 +278,76 @@ void Gamemanager::finish_victory() {
     const int b = w.scenes().active_index();
     const char* gift = b == 5 ? "gift" : b == 13 ? "gift1" : b == 18 ? "gift2" : nullptr;
     if (gift && !w.store().has(gift)) {
-        show(panel_Gift, true);
+        queue_after_victory(panel_Gift);
         w.store().set_int(gift, 1);
         add_coins(w.store(), 100);
+        show_victory_coin();
     }
-    if (b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27) show(Panel_tapsell, true);
-    if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) show(panel_star, true);
+    if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) queue_after_victory(panel_star);
+    if (b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27)
+        queue_after_victory(Panel_tapsell);
+    // The victory panel steps aside while they show, and comes back after the last with its
+    // wheelie coins flying to the counter.
+    if (after_victory_.empty()) {
+        shown_victory_again_ = true;
+        Coin_manager_victory();
+    } else {
+        show(victory_panel, false);
+        next_after_victory();
+    }
+}
+
+void Gamemanager::queue_after_victory(zl::Ref<zl::GameObject> panel) {
+    if (panel) after_victory_.push_back(std::move(panel));
+}
+
+void Gamemanager::next_after_victory() {
+    if (after_victory_.empty()) {
+        if (isvictory && !shown_victory_again_) {
+            shown_victory_again_ = true;
+            show(victory_panel, true);
+            Coin_manager_victory();
+        }
+        return;
+    }
+    show(after_victory_.front(), true);
+    after_victory_.erase(after_victory_.begin());
+}
+
+bool Gamemanager::riding() const {
+    const zulan::player* p = player.get();
+    return p && !p->isfall && !isvictory && !empty_fule;
+}
+
+void Gamemanager::btn_pause() {
+    set_paused(!paused);
+}
+
+void Gamemanager::btn_resume() {
+    set_paused(false);
+}
+
+void Gamemanager::set_paused(bool on) {
+    zl::World& w = world();
+    if (on == paused) return;
+    if (on && !riding()) return;
+    paused = on;
+    w.time().time_scale = on ? 0.0f : 1.0f;
+    if (auto* audio = w.system<zl::AudioSystem>()) audio->set_paused(on);
+    // The riding buttons go, and the rider hears no swipe or key, while the panel shows.
+    show(panel_move, !on);
+    if (auto* p = player.get()) p->set_enabled(!on);
+    if (on && !pause_panel_) {
+        zl::GameObject* canvas = Panel_bar ? Panel_bar->parent() : w.find("Canvas");
+        const zl::TemplateData* data = w.content().find_template(pause_template);
+        if (!data) {
+            zl::log::error("Gamemanager on \"{}\": no pause panel template \"{}\"", object().path(),
+                           pause_template);
+        } else if (auto* panel = w.spawn(zl::TemplateRef{pause_template, data}, canvas)) {
+            pause_panel_ = panel->ref();
+        }
+    }
+    show(pause_panel_, on);
 }
 
 void Gamemanager::btn_click_tak1() {
@@ -296,6 +409,9 @@ void Gamemanager::btn_beeb() {
 void Gamemanager::btn_Ads() {
     zl::World& w = world();
     if (w.store().get_int("coin") < kContinueCost) return;
+    // No continue for a rider who has crashed meanwhile.
+    if (auto* p = player.get(); p && p->isfall) return;
+    if (!empty_fule) return;
     if (auto* p = player.get()) p->set_enabled(true);
     set_fill(zl::find_component_on<zl::Image>(w.find("bar_ads")), 1);
     show(Panel_ADS, false);
@@ -307,24 +423,33 @@ void Gamemanager::btn_Ads() {
 }
 
 void Gamemanager::btn_exit_petrol() {
+    pay_victory_coins();
     world().time().time_scale = 1;
     world().scenes().load(world().scenes().active_index());
 }
 
 void Gamemanager::btn_againe() {
+    pay_victory_coins();
+    set_paused(false);
+    world().time().time_scale = 1;
     world().scenes().load(world().scenes().active_index());
 }
 
 void Gamemanager::btn_menu() {
+    pay_victory_coins();
+    set_paused(false);
+    world().time().time_scale = 1;
     world().scenes().load("menu");
 }
 
 void Gamemanager::btn_contineo_() {
+    pay_victory_coins();
     world().scenes().load(world().scenes().active_index() + 1);
 }
 
 void Gamemanager::closee_gift() {
     show(panel_Gift, false);
+    next_after_victory();
 }
 
 void Gamemanager::btn_yesstar() {
@@ -332,10 +457,12 @@ void Gamemanager::btn_yesstar() {
         world(), {"android.intent.action.EDIT", zl::store_rating_intent_uri(), zl::kStorePackage});
     world().store().set_int("star", 1);
     show(panel_star, false);
+    next_after_victory();
 }
 
 void Gamemanager::closestar() {
     show(panel_star, false);
+    next_after_victory();
 }
 
 void Gamemanager::Tapsell_show_ads() {
@@ -344,6 +471,7 @@ void Gamemanager::Tapsell_show_ads() {
 
 void Gamemanager::Close_Tapsell_ads() {
     show(Panel_tapsell, false);
+    next_after_victory();
 }
 
 void Gamemanager::Moee(zl::Vec2 position) {
@@ -416,30 +544,96 @@ void Gamemanager::turn_needle(float to_deg) {
 }
 
 void Gamemanager::show_coin() {
-    if (auto* t = txt_coin.get()) t->set_text(fmt::format("{}", world().store().get_int("coin")));
+    if (auto* t = txt_coin.get()) t->set_text(zl::fa_number(world().store().get_int("coin")));
+}
+
+void Gamemanager::show_victory_coin() {
+    if (auto* t = zl::find_component_on<zl::Text>(world().find_including_inactive("txt_coinV")))
+        t->set_text(zl::fa_number(world().store().get_int("coin")));
 }
 
 void Gamemanager::Coin_manager_victory() {
     zl::World& w = world();
+    if (victory_coins_made_) return;
+    victory_coins_made_ = true;
     const int d = int(txttak);
     if (d < kUnitsPerCoin) return;
+    const int n = d / kUnitsPerCoin;
     if (!CoinV) {
-        zl::log::error("Gamemanager on \"{}\": no CoinV template, {} victory coins lost",
-                       object().path(), d / kUnitsPerCoin);
+        zl::log::error("Gamemanager on \"{}\": no CoinV template, {} victory coins paid at once",
+                       object().path(), n);
+        add_coins(w.store(), n);
+        show_victory_coin();
         return;
     }
     zl::Text* label = txt_victory.size() > 2 ? txt_victory[2].get() : nullptr;
-    const zl::Vec2 at = (label ? label->object().position() : zl::Vec2{}) - zl::Vec2{1, 0};
-    for (int k = 0; k < d / kUnitsPerCoin; ++k) {
+    auto* label_rt = label ? label->object().get<zl::RectTransform>() : nullptr;
+    // A coin is one unit left of the wheelie distance, where that text is seen: on the panel
+    // itself for a coin drawn as a UI image, in the world under it for a sprite.
+    float px_per_unit = 108;
+    if (auto* cam = zl::Camera::main(w); cam && cam->orthographic_size > 0 && w.has_content())
+        px_per_unit = w.content().settings().reference_resolution.y / (2 * cam->orthographic_size);
+    const zl::Vec2 seen =
+        (label ? zl::seen_world_position(label->object()) : zl::Vec2{}) - zl::Vec2{1, 0};
+    for (int k = 0; k < n; ++k) {
         // The coin reads its delay when it is first shown, so it is set before the coin joins
         // the scene; otherwise every coin would pop up at once.
         auto coin = zl::SceneBuilder(w).instantiate(*CoinV.data);
-        if (!coin) return;
+        if (!coin) {
+            add_coins(w.store(), n - k);
+            show_victory_coin();
+            return;
+        }
         if (auto* c = coin->get<zulan::CoinV>()) c->Dealy = float(k) * kCoinStagger;
-        coin->set_position(at);
         coin->set_rotation(0);
-        w.attach(std::move(coin));
+        ++victory_coins_due_;
+        auto* rt = coin->get<zl::RectTransform>();
+        if (rt && label_rt && label->object().parent()) {
+            rt->anchor_min = label_rt->anchor_min;
+            rt->anchor_max = label_rt->anchor_max;
+            rt->anchored_position = label_rt->anchored_position - zl::Vec2{px_per_unit, 0};
+            w.attach(std::move(coin), label->object().parent());
+        } else {
+            coin->set_position(seen);
+            w.attach(std::move(coin));
+        }
     }
+}
+
+bool Gamemanager::victory_coin_landed() {
+    if (victory_coins_due_ <= 0) return false;
+    --victory_coins_due_;
+    zl::World& w = world();
+    add_coins(w.store(), 1);
+    show_victory_coin();
+    if (auto* s = sounds.get()) s->play("coin");
+    if (zl::GameObject* icon = w.find("coin_BGV"))
+        if (auto* anim = icon->get<zl::Animator>()) anim->set_trigger("shake");
+    return true;
+}
+
+int Gamemanager::take_unpaid_victory_coins() {
+    int owed = victory_coins_due_;
+    victory_coins_due_ = 0;
+    // Won, but the coins wait for the panels after the victory: they are owed all the same.
+    if (bar_Skiil_manag && !victory_coins_made_) {
+        victory_coins_made_ = true;
+        owed += int(txttak) / kUnitsPerCoin;
+    }
+    return owed;
+}
+
+void Gamemanager::pay_victory_coins() {
+    const int owed = take_unpaid_victory_coins();
+    if (owed <= 0) return;
+    add_coins(world().store(), owed);
+    show_victory_coin();
+}
+
+void Gamemanager::on_destroy() {
+    // The scene is going: the coins are paid, there is no counter left to show them on.
+    const int owed = take_unpaid_victory_coins();
+    if (owed > 0) add_coins(world().store(), owed);
 }
 
 void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
@@ -464,6 +658,7 @@ void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
         .field("panel_star", &Gamemanager::panel_star)
         .field("Panel_tapsell", &Gamemanager::Panel_tapsell)
         .field("CoinV", &Gamemanager::CoinV)
+        .field("pause_template", &Gamemanager::pause_template)
         .handler("btn_click_tak1", &Gamemanager::btn_click_tak1)
         .handler("btn_relise_tak1", &Gamemanager::btn_relise_tak1)
         .handler("btn_click_tak2", &Gamemanager::btn_click_tak2)
@@ -482,6 +677,8 @@ void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
         .handler("closestar", &Gamemanager::closestar)
         .handler("Tapsell_show_ads", &Gamemanager::Tapsell_show_ads)
         .handler("Close_Tapsell_ads", &Gamemanager::Close_Tapsell_ads)
+        .handler("btn_pause", &Gamemanager::btn_pause)
+        .handler("btn_resume", &Gamemanager::btn_resume)
         .handler("manager_coin", &Gamemanager::manager_coin)
         .handler("Increacer_Petrol", &Gamemanager::Increacer_Petrol)
         .handler("turbo", &Gamemanager::turbo)

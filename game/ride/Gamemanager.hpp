@@ -59,10 +59,15 @@ class Gamemanager : public zl::Behaviour {
     zl::Ref<zl::Image> flash_meter;  // speed needle "flashmeter"
     zl::Ref<zl::Image>
         petrol_warning;  // fuel warning "petrol_warning (1)"; its animator has the bool "idle"
+    // The pause panel's template, spawned into the HUD canvas the first time the ride pauses
+    // (default "Panel_pause").
+    std::string pause_template = "Panel_pause";
+    bool paused = false;  // the back key (or a pause button) stopped the ride
 
-    void awake() override;   // object created
-    void start() override;   // before the first frame
-    void update() override;  // every frame
+    void awake() override;       // object created
+    void start() override;       // before the first frame
+    void update() override;      // every frame
+    void on_destroy() override;  // the level is left: victory coins still due are paid
     // wheelie 1 pressed; starts measuring its distance
     void btn_click_tak1();
     // wheelie 1 released; adds the distance ridden
@@ -99,6 +104,10 @@ class Gamemanager : public zl::Behaviour {
     void Tapsell_show_ads();
     // hide Panel_tapsell
     void Close_Tapsell_ads();
+    // pause while riding, resume while paused (the device back key does the same)
+    void btn_pause();
+    // resume a paused ride
+    void btn_resume();
     // near miss at the given world position: effect, floating text, +5 coins
     void Moee(zl::Vec2 position);
     // a road coin: "coin" + 1, shown in txt_coin
@@ -119,6 +128,12 @@ class Gamemanager : public zl::Behaviour {
     void SpeedMeter_off();
     // wheelie-distance coins: one per 27 units
     void Coin_manager_victory();
+    // A victory coin reached the panel's counter: it is paid and the counter counts up.
+    // False when no coin was due (a coin this level manager did not make).
+    bool victory_coin_landed();
+    // Pays at once the victory coins made but not landed yet (the panel is left early).
+    void pay_victory_coins();
+    int victory_coins_due() const { return victory_coins_due_; }
     static void describe(zl::Describe<Gamemanager>& d);
 
   private:
@@ -129,7 +144,27 @@ class Gamemanager : public zl::Behaviour {
     void fill_victory_texts();  // [0] "lvl", [1] run, [2] txttak
     void finish_victory();      // the skill phase is over: coins, gifts, panels
     void turn_needle(float to_deg);
-    void show_coin();               // the saved "coin" into txt_coin
+    void show_victory_coin();  // the saved "coin" into the victory panel's "txt_coinV"
+    // The out-of-fuel continue looks pressable only with its price in hand.
+    void offer_continue(bool affordable);
+    void close_fuel_offer();           // a fall while the offer is open: no continue for a crash
+    int victory_coins_due_ = 0;        // victory coins made and not yet paid
+    bool victory_coins_made_ = false;  // the wheelie distance has been turned into coins
+    int take_unpaid_victory_coins();   // what is still owed, now counted as paid
+    bool reported_no_rival_ = false;   // a boss race without its "Enemy" has been logged
+    zl::Ref<zl::Button> continue_button_;  // the button bound to btn_Ads on Panel_ADS
+    zl::Color continue_color_;             // its image's own colour
+    bool continue_searched_ = false;
+    void show_coin();  // the saved "coin" into txt_coin
+    void set_paused(bool on);
+    bool riding() const;  // the ride goes on: no end panel, fuel left, rider up
+    // Panels after a victory show one at a time: gift, rating, extra; then the victory panel
+    // comes back.
+    void queue_after_victory(zl::Ref<zl::GameObject> panel);
+    void next_after_victory();
+    std::vector<zl::Ref<zl::GameObject>> after_victory_;
+    zl::Ref<zl::GameObject> pause_panel_;
+    bool shown_victory_again_ = false;
     bool reported_length_ = false;  // a bad mount_target has been logged
     bool reported_fuel_ = false;    // a bad Petrol_use has been logged
 };

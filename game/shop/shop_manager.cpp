@@ -121,6 +121,13 @@ void shop_manager::update() {
         show_at(buttons, 1, true);
     }
 
+    for (size_t i = 0; i < owned_badges.size() || i < price_badges.size(); ++i) {
+        const RideEntry* r = ride_entry(int(i));
+        bool owned = r && store.has(r->key);
+        show_at(owned_badges, i, owned);
+        show_at(price_badges, i, !owned);
+    }
+
     // Stat bars ease toward the page's figures, never past them.
     if (page) {
         float t = std::clamp(kBarRate * w.time().delta(), 0.0f, 1.0f);
@@ -139,6 +146,16 @@ void shop_manager::update() {
 
 void shop_manager::click() {
     if (auto* s = sounds.get()) s->play();
+}
+
+void shop_manager::refuse() {
+    show(panel_cheakPerches, false);
+    show(panel_noCoin, true);
+}
+
+void shop_manager::close_noCoin() {
+    click();
+    show(panel_noCoin, false);
 }
 
 void shop_manager::show_coin(int value) {
@@ -188,7 +205,7 @@ void shop_manager::btn_buy() {
     int p = current_page();
     const RideEntry* row = ride_entry(p);
     if (!row || !row->in_garage || !row->for_sale) return;
-    if (coin < row->balance_needed) return;  // refused: nothing taken, nothing written
+    if (coin < row->balance_needed) return refuse();  // nothing taken, nothing written
     zl::ProgressStore& store = world().store();
     coin = std::max(0, store.get_int("coin") - row->coins_taken);
     store.set_int("coin", coin);
@@ -359,7 +376,7 @@ void shop_manager::btn_buy_cloths() {
     click();
     const OutfitEntry* o = outfit_entry(id);
     if (!o || o->price == 0) return;
-    if (coin < o->price) return;  // refused: nothing taken, nothing written
+    if (coin < o->price) return refuse();  // nothing taken, nothing written
     zl::ProgressStore& store = world().store();
     coin = std::max(0, store.get_int("coin") - o->price);
     store.set_int("coin", coin);
@@ -379,12 +396,21 @@ void shop_manager::btn_select_cloths() {
 
 void shop_manager::btn_off_Vije() {
     show(panel_vije, true);
+    mark_slots();
+}
+
+void shop_manager::mark_slots() {
+    // Marking never reverts an icon: a ride lost since stays marked until the scene reloads.
     zl::ProgressStore& store = world().store();
     for (size_t slot = 0; slot < kSlots.size(); ++slot) {
         if (!store.has(ride_entry(kSlots[slot].motor)->key)) continue;
         zl::Image* icon =
             slot < Pack_off_Unselected.size() ? Pack_off_Unselected[slot].get() : nullptr;
-        if (icon && slot < Pack_off_selected.size()) icon->sprite = Pack_off_selected[slot];
+        if (!icon) continue;
+        if (slot < Pack_off_selected.size()) icon->sprite = Pack_off_selected[slot];
+        // The slot's price gives way to its "owned" line, where the slot has them.
+        if (auto* p = icon->object().find_child("price")) p->set_active(false);
+        if (auto* o = icon->object().find_child("owned")) o->set_active(true);
     }
 }
 
@@ -443,11 +469,12 @@ void shop_manager::btn_buy_vije(int slot) {
         Active_tik(slot);
         return;
     }
-    if (coin < s.price) return;  // refused: nothing taken, nothing written
+    if (coin < s.price) return refuse();  // nothing taken, nothing written
     coin = std::max(0, store.get_int("coin") - s.price);
     store.set_int("coin", coin);
     show_coin(coin);
     unlock_slot(slot);
+    mark_slots();
     store.save();
 }
 
@@ -490,6 +517,9 @@ void shop_manager::describe(zl::Describe<shop_manager>& d) {
         .field("Pack_off_Unselected", &shop_manager::Pack_off_Unselected)
         .field("Pack_off_selected", &shop_manager::Pack_off_selected)
         .field("panel_vije", &shop_manager::panel_vije)
+        .field("owned_badges", &shop_manager::owned_badges)
+        .field("price_badges", &shop_manager::price_badges)
+        .field("panel_noCoin", &shop_manager::panel_noCoin)
         .handler("btn_purchasing_motor", &shop_manager::btn_purchasing_motor)
         .handler("btn_buy", &shop_manager::btn_buy)
         .handler("close_panel_perches", &shop_manager::close_panel_perches)
@@ -505,6 +535,7 @@ void shop_manager::describe(zl::Describe<shop_manager>& d) {
         .handler("updatecoin", &shop_manager::updatecoin)
         .handler("AddCoin", &shop_manager::AddCoin)
         .handler("buyallmotors", &shop_manager::buyallmotors)
+        .handler("close_noCoin", &shop_manager::close_noCoin)
         .handler("btn_next_cloths", &shop_manager::btn_next_cloths)
         .handler("btn_back_cloths", &shop_manager::btn_back_cloths)
         .handler("btn_buy_cloths", &shop_manager::btn_buy_cloths)

@@ -27,24 +27,27 @@ class shop_manager : public zl::Behaviour {
     std::vector<zl::Ref<zl::GameObject>> buttons;  // [0] select, [1] buy of the page on show
     std::vector<std::string> cost_motor;           // price text by page
     std::vector<std::string> name_motor;           // name text by page
-    std::vector<zl::Ref<zl::GameObject>> btn_borders;  // tabs: motorbikes, clothes, dialog
-    zl::Ref<zl::GameObject> panel_cheakPerches;        // purchase confirmation
-    zl::Ref<zl::GameObject> panel_Selected;            // the ride just selected
-    zl::Ref<zl::GameObject> panel_fade;                // fade-out before leaving
-    zl::Ref<zl::GameObject> panel_T_shirt;             // clothes tab
-    zl::Ref<zl::GameObject> panel_dialog;              // dialog tab
-    zl::Ref<zl::GameObject> border_shop;               // frame that slides up when a panel opens
-    zl::Ref<zl::GameObject> popup_tutrial;             // first-visit garage tutorial
-    zl::Ref<zl::GameObject> popup_tutrial2;            // first-visit clothes tutorial
-    zl::Ref<zl::GameObject> zulan;                     // the hero standing in the garage
-    zl::Ref<ScrollSnapRect> snap;                      // found at start
-    zl::Ref<zl::AudioSource> sounds;                   // the click, on the same object
-    zl::Ref<zl::Image> prof_motor;                     // purchase panel picture
-    zl::Ref<zl::Image> selected_motor;                 // "selected" panel picture
-    zl::Ref<zl::Image> speed, fule;                    // stat bars, fill 0..1
-    zl::Ref<zl::Text> txt_coin;                        // the balance
-    int coin = 0;                                      // balance cached at start and by purchases
-    int index_motor = 0;                               // last selected or read motorbike index
+    std::vector<zl::Ref<zl::GameObject>> btn_borders;   // tabs: motorbikes, clothes, dialog
+    zl::Ref<zl::GameObject> panel_cheakPerches;         // purchase confirmation
+    zl::Ref<zl::GameObject> panel_Selected;             // the ride just selected
+    zl::Ref<zl::GameObject> panel_fade;                 // fade-out before leaving
+    zl::Ref<zl::GameObject> panel_T_shirt;              // clothes tab
+    zl::Ref<zl::GameObject> panel_dialog;               // dialog tab
+    zl::Ref<zl::GameObject> border_shop;                // frame that slides up when a panel opens
+    zl::Ref<zl::GameObject> popup_tutrial;              // first-visit garage tutorial
+    zl::Ref<zl::GameObject> popup_tutrial2;             // first-visit clothes tutorial
+    zl::Ref<zl::GameObject> zulan;                      // the hero standing in the garage
+    zl::Ref<ScrollSnapRect> snap;                       // found at start
+    zl::Ref<zl::AudioSource> sounds;                    // the click, on the same object
+    zl::Ref<zl::Image> prof_motor;                      // purchase panel picture
+    zl::Ref<zl::Image> selected_motor;                  // "selected" panel picture
+    zl::Ref<zl::Image> speed, fule;                     // stat bars, fill 0..1
+    zl::Ref<zl::Text> txt_coin;                         // the balance
+    std::vector<zl::Ref<zl::GameObject>> owned_badges;  // by page: shown while the ride is owned
+    std::vector<zl::Ref<zl::GameObject>> price_badges;  // by page: shown while it is not
+    zl::Ref<zl::GameObject> panel_noCoin;  // shown when a purchase is refused for want of coins
+    int coin = 0;                          // balance cached at start and by purchases
+    int index_motor = 0;                   // last selected or read motorbike index
 
     // --- clothes and special rides ---
     std::vector<zl::Ref<zl::GameObject>> buttons_cloths;  // [0] select, [1] buy
@@ -75,6 +78,8 @@ class shop_manager : public zl::Behaviour {
     void updatecoin();
     void AddCoin(int CountCoin);
     void buyallmotors();
+    // Closes the "not enough coins" panel.
+    void close_noCoin();
 
     // Clothes and special-ride handlers.
     void cheak_cloths();
@@ -110,6 +115,8 @@ class shop_manager : public zl::Behaviour {
     void show_outfit();
     void set_cloths_price(const std::string& text);
     void unlock_slot(int slot);
+    void refuse();
+    void mark_slots();
 
     zl::tween::Group tweens_;
     bool leaving_ = false;

@@ -374,7 +374,7 @@ TEST_F(Menu, BackTwiceAsksThenStaysAndTheQuestionQuitsOnlyOnYes) {
     EXPECT_FALSE(active(h, "Canvas/panel_exit"));
     h.back_key();
     h.step(40);
-    ASSERT_TRUE(h.click_button("Canvas/panel_exit/btn_yes"));
+    ASSERT_TRUE(h.click_button("Canvas/panel_exit/card/btn_yes"));
     ASSERT_EQ(dev.requests.size(), 1u);
     EXPECT_EQ(dev.requests[0].kind, RecordingDevice::Request::Kind::Quit);
 }
@@ -417,7 +417,7 @@ TEST_F(Menu, TheRewardPanelOpensOnlyWithSomethingToClaimAndPaysOnce) {
     ASSERT_TRUE(h.click_button("Canvas/panel_buttns/btn_louk"));
     h.step(40);
     ASSERT_TRUE(active(h, "Canvas/panel_louk"));
-    ASSERT_TRUE(h.click_button("Canvas/panel_louk/btn_claim"));
+    ASSERT_TRUE(h.click_button("Canvas/panel_louk/card/btn_claim"));
     h.step(2);
     EXPECT_EQ(h.store().get_int("coin"), 60);
     EXPECT_FALSE(active(h, "Canvas/panel_louk"));
@@ -486,8 +486,8 @@ TEST_F(Menu, TheMenuLoadsCleanAndEveryPanelOpensAndCloses) {
         {"Canvas/panel_setting",
          {"Canvas/panel_buttns/btn_setting", "Canvas/panel_setting/btn_close"}},
         {"Canvas/wheel_luky", {"Canvas/panel_buttns/btn_wheel", "Canvas/wheel_luky/btn_close"}},
-        {"Canvas/us", {"Canvas/panel_buttns/btn_us", "Canvas/us/btn_close"}},
-        {"Canvas/panel_louk", {"Canvas/panel_buttns/btn_louk", "Canvas/panel_louk/btn_close"}},
+        {"Canvas/us", {"Canvas/panel_buttns/btn_us", "Canvas/us/card/btn_close"}},
+        {"Canvas/panel_louk", {"Canvas/panel_buttns/btn_louk", "Canvas/panel_louk/card/btn_close"}},
     };
     for (const auto& [panel, buttons] : panels) {
         SCOPED_TRACE(panel);

@@ -15,6 +15,7 @@
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/scene/scene_builder.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/text/digits.hpp"
 #include "engine/tween/easing.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
@@ -266,7 +267,7 @@ struct VictoryCoin : CoinTest {
     }
 };
 
-TEST_F(VictoryCoin, WithNoDelayItGrowsAtOnceThenCountsAndFlies) {
+TEST_F(VictoryCoin, WithNoDelayItGrowsAtOnceFliesAndCountsWhereItLands) {
     load();
     h.store().set_int("coin", 10);
     GameObject& c = spawn(0, {-3, 0});
@@ -275,24 +276,26 @@ TEST_F(VictoryCoin, WithNoDelayItGrowsAtOnceThenCountsAndFlies) {
     h.step(30);
     // The grow decides from the first frame: from full scale 1 to 2, never toward 0.
     EXPECT_NEAR(c.local_scale().x, 1 + ease(Ease::OutElastic, 0.5f), 1e-3f);
-    EXPECT_EQ(h.store().get_int("coin"), 10);
-    h.step(30);  // grown
+    h.step(30);  // grown: it sets off, not paid yet
     EXPECT_NEAR(c.local_scale().x, 2, 1e-4f);
-    EXPECT_EQ(h.store().get_int("coin"), 11);
-    EXPECT_EQ(plays("coin_fx"), 1);
-    EXPECT_EQ(h.find("txt_coinV")->get<Text>()->text, "11");
-    h.step();
-    EXPECT_TRUE(shaken("coin_BGV"));
+    EXPECT_EQ(h.store().get_int("coin"), 10);
+    EXPECT_EQ(plays("coin_fx"), 0);
 
-    // Two seconds to the counter at (5, 2), out-elastic, then gone.
+    // Two seconds to the counter at (5, 2), out-elastic; paid as it lands, then gone.
     Ref<GameObject> alive = c.ref();
     h.step(59);
     EXPECT_NEAR(c.position().x, -3 + 8 * ease(Ease::OutElastic, 0.5f), 0.05f);
     EXPECT_NEAR(c.position().y, 2 * ease(Ease::OutElastic, 0.5f), 0.05f);
     h.step(58);
     EXPECT_TRUE(alive);
+    EXPECT_EQ(h.store().get_int("coin"), 10);
     h.step(3);
     EXPECT_FALSE(alive);
+    EXPECT_EQ(h.store().get_int("coin"), 11);
+    EXPECT_EQ(plays("coin_fx"), 1);
+    EXPECT_EQ(h.find("txt_coinV")->get<Text>()->text, fa_number(11));
+    h.step();
+    EXPECT_TRUE(shaken("coin_BGV"));
 }
 
 TEST_F(VictoryCoin, ALongDelayShrinksToNothingBeforeGrowing) {
@@ -305,25 +308,27 @@ TEST_F(VictoryCoin, ALongDelayShrinksToNothingBeforeGrowing) {
     EXPECT_NEAR(c.local_scale().x, 0, 1e-4f);
     h.step(50);  // 2.0 s: half a second into the grow, from nothing
     EXPECT_NEAR(c.local_scale().x, 2 * ease(Ease::OutElastic, 0.5f), 1e-2f);
+    h.step(140);  // 4.33 s: grown at 2.5 s, still in its two seconds of flight
     EXPECT_EQ(plays("coin_fx"), 0);
-    h.step(31);
+    h.step(12);
     EXPECT_EQ(plays("coin_fx"), 1);
 }
 
-TEST_F(VictoryCoin, StaggeredCoinsCountUpOneByOne) {
+TEST_F(VictoryCoin, StaggeredCoinsCountUpOneByOneAsTheyLand) {
     load();
     h.store().set_int("coin", 40);
     for (int k = 0; k < 4; ++k) spawn(float(k) * 0.125f);
     h.world().recorder().clear();
     std::vector<std::string> shown;
     std::vector<uint64_t> frames;
-    h.step(200);
+    h.step(240);
     for (auto& t : h.world().recorder().texts)
         if (t.object == "txt_coinV") {
             shown.push_back(t.text);
             frames.push_back(t.frame);
         }
-    EXPECT_EQ(shown, (std::vector<std::string>{"41", "42", "43", "44"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{fa_number(41), fa_number(42), fa_number(43),
+                                               fa_number(44)}));
     ASSERT_EQ(frames.size(), 4u);
     for (size_t i = 1; i < frames.size(); ++i)
         EXPECT_NEAR(double(frames[i] - frames[i - 1]), 7.5, 1.0) << "0.125 s apart";

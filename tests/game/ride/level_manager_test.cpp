@@ -17,6 +17,8 @@
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/text/digits.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/game_types.hpp"
 #include "game/ride/CoinV.hpp"
@@ -45,6 +47,9 @@ json text(const std::string& name) {
 }
 json panel(const std::string& name, json children = json::array(), bool active = false) {
     return ui(name, json::array(), active, children);
+}
+json rect(json pos, json size) {
+    return {{"type", "RectTransform"}, {"anchored_position", pos}, {"size_delta", size}};
 }
 json effect(const std::string& name) {
     return {{"name", name}, {"clip", name}};
@@ -95,6 +100,15 @@ json level_scene(bool boss) {
                {"postion_spawnmotor", {2, -1.5}}};
     json tak = text("t_tak");
     tak["position"] = {5, 3};
+    tak["components"].push_back(rect({-190, 0}, {260, 70}));
+    json continue_button = ui(
+        "btn_continue",
+        {{{"type", "Image"}, {"color", "#FFFFFF"}},
+         {{"type", "Button"},
+          {"on_click",
+           {{{"target", "GameManager"}, {"component", "Gamemanager"}, {"handler", "btn_Ads"}}}}}});
+    json coin_counter = text("txt_coinV");
+    coin_counter["components"].push_back(rect({-240, 243}, {170, 70}));
     json canvas = {
         {"name", "Canvas"},
         {"children",
@@ -102,10 +116,11 @@ json level_scene(bool boss) {
           ui("petrol_warning (1)",
              {{{"type", "Image"}}, {{"type", "Animator"}, {"controller", "warning"}}}),
           panel("panel_move", json::array(), true), panel("Panel_bar", json::array(), true),
-          panel("victory_panel",
-                {image("bar_skill"), panel("Level_up"), text("t_lvl"), text("t_run"), tak}),
-          panel("panel_gameOver"), panel("panel_Failure"), panel("Panel_ADS", {image("bar_ads")}),
-          panel("moeetxt"), panel("panel_Gift"), panel("panel_star"), panel("Panel_tapsell")}}};
+          panel("victory_panel", {image("bar_skill"), panel("Level_up"), text("t_lvl"),
+                                  text("t_run"), tak, coin_counter}),
+          panel("panel_gameOver"), panel("panel_Failure"),
+          panel("Panel_ADS", {image("bar_ads"), continue_button}), panel("moeetxt"),
+          panel("panel_Gift"), panel("panel_star"), panel("Panel_tapsell")}}};
     json objects = {
         {{"name", "sounds"}, {"components", {{{"type", "sound_manager"}, {"sounds", sounds}}}}},
         canvas,
@@ -157,14 +172,13 @@ struct LevelManager : ::testing::Test {
     Image& img(const char* name) { return *h.find(name)->get<Image>(); }
     bool shown(const char* name) { return h.find(name)->active_in_hierarchy(); }
     ProgressStore& store() { return h.store(); }
-    // Sounds are heard through the scene's sound manager; until it has made its sources (a
-    // build where it is not there yet) the sound checks are left out rather than failed.
+    // Sounds are heard through the scene's sound manager once it has made its sources.
     bool sounds_ready() {
         auto* sm = h.world().find_first<zulan::sound_manager>();
         return sm && !sm->sounds.empty() && sm->sounds[0].source;
     }
     void expect_played(const std::string& clip, int times) {
-        if (!sounds_ready()) return;
+        ASSERT_TRUE(sounds_ready()) << "the sound manager made no sources";
         int n = 0;
         for (auto& s : h.world().recorder().sounds) n += s.clip == clip;
         EXPECT_EQ(n, times) << clip;
@@ -194,7 +208,8 @@ TEST_F(LevelManager, SetUpFindsTheDisplayShowsTheCoinsAndRaisesTheStoryLevel) {
     build_list();
     ASSERT_TRUE(h.load(5));
     h.world().time().target_frame_rate = 30;
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "321") << "shown when the object is created";
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("321"))
+        << "shown when the object is created";
     EXPECT_EQ(store().get_int("level"), 1) << "raised when the behaviour starts, not before";
     h.step();
     EXPECT_EQ(store().get_int("level"), 3);
@@ -339,7 +354,7 @@ TEST_F(LevelManager, TheContinueCosts200CoinsAndTheRideGoesOn) {
     h.world().time().time_scale = 0;
     g.btn_Ads();
     EXPECT_EQ(store().get_int("coin"), 50);
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "50");
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("50"));
     EXPECT_FALSE(g.empty_fule);
     EXPECT_FALSE(shown("Panel_ADS"));
     EXPECT_TRUE(rider().enabled());
@@ -406,9 +421,9 @@ TEST_F(LevelManager, AFullBarWinsClosesTheRideAndRunsTheThreeSecondSkillPhase) {
     ASSERT_TRUE(h.step_until([&] { return g.bar_Skiil_manag; }, 95));
     EXPECT_NEAR(h.world().time().scene_time, 3 + 5 * kFrame, 3 * kFrame);
     EXPECT_NEAR(store().get_float("skill"), 0.7f, 2e-3);
-    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, "4");
-    EXPECT_EQ(h.find("t_run")->get<Text>()->text, "2");
-    EXPECT_EQ(h.find("t_tak")->get<Text>()->text, "0");
+    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, persian_digits("4"));
+    EXPECT_EQ(h.find("t_run")->get<Text>()->text, persian_digits("2"));
+    EXPECT_EQ(h.find("t_tak")->get<Text>()->text, persian_digits("0"));
     EXPECT_EQ(store().get_int("lvl"), 4);
     EXPECT_FALSE(shown("Level_up"));
     const float skill = store().get_float("skill");
@@ -426,7 +441,7 @@ TEST_F(LevelManager, ANearlyFullSkillBarRaisesTheSkillLevelAndStartsAgain) {
     EXPECT_EQ(store().get_int("lvl"), 3);
     EXPECT_EQ(store().get_int("coin"), 30);
     EXPECT_TRUE(shown("Level_up"));
-    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, "3");
+    EXPECT_EQ(h.find("t_lvl")->get<Text>()->text, persian_digits("3"));
     // 0.05 filled it after half a second; the other 2.5 s start again from 0.
     EXPECT_NEAR(store().get_float("skill"), 0.25f, 3e-3);
     EXPECT_NEAR(g.value_bar, 0.25f, 3e-3);
@@ -457,7 +472,7 @@ TEST_F(LevelManager, WheelieDistancePaysACoinPer27Units) {
             wheelie(c.wheelies[i].first, c.wheelies[i].second, !(last && c.held_at_line));
         }
         win();
-        EXPECT_EQ(h.find("t_tak")->get<Text>()->text, c.shown);
+        EXPECT_EQ(h.find("t_tak")->get<Text>()->text, persian_digits(c.shown));
         auto coins = victory_coins();
         ASSERT_EQ(coins.size(), c.coins);
         Vec2 label = h.find("t_tak")->position();
@@ -607,7 +622,7 @@ TEST_F(LevelManager, ABossRaceIsWonAheadOfTheRivalAndWaitsWhileLevel) {
 
 TEST_F(LevelManager, TheHornSoundsByTheRideName) {
     Gamemanager& g = play();
-    if (!sounds_ready()) GTEST_SKIP() << "the sound manager makes no sources in this build";
+    ASSERT_TRUE(sounds_ready()) << "the sound manager made no sources";
     struct Case {
         const char* ride;
         const char* sound;
@@ -655,7 +670,7 @@ TEST_F(LevelManager, NearMissCoinPickupTurboCrashAndGameOver) {
     store().set_int("coin", 40);
     g.Moee({3, -1.5f});
     EXPECT_EQ(store().get_int("coin"), 45);
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "45");
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("45"));
     EXPECT_TRUE(shown("moeetxt"));
     GameObject* fx = h.find("moee_fx");
     ASSERT_NE(fx, nullptr);
@@ -665,7 +680,7 @@ TEST_F(LevelManager, NearMissCoinPickupTurboCrashAndGameOver) {
 
     g.manager_coin();
     EXPECT_EQ(store().get_int("coin"), 46);
-    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, "46");
+    EXPECT_EQ(h.find("txt_coin")->get<Text>()->text, persian_digits("46"));
 
     g.turbo();
     Ref<GameObject> trail = h.find("trail_fx")->ref();
@@ -726,6 +741,170 @@ TEST_F(LevelManager, WheelieButtonsMeasureOnlyTheFirstButton) {
     g.btn_relise_tak3();
     g.btn_Break();
     EXPECT_EQ(g.txttak, 7);
+}
+
+// --- fixes found playing the levels ---
+
+// A victory coin drawn on the panel, as the game's own.
+json ui_coin() {
+    return {{"name", "coin_v"},
+            {"components",
+             {{{"type", "RectTransform"}, {"size_delta", {72, 72}}},
+              {{"type", "Image"}},
+              {{"type", "CoinV"}}}}};
+}
+
+TEST_F(LevelManager, VictoryCoinsFlyOnThePanelAndTheCounterCountsUpAsTheyLand) {
+    h.content().add_template("coin_v", ui_coin());
+    Gamemanager& g = play();
+    store().set_int("coin", 7);
+    wheelie(0, 81);  // three coins
+    img("bar_target").fill_amount = 1;
+    ASSERT_TRUE(h.step_until([&] { return g.isvictory; }, 5));
+    EXPECT_EQ(h.find("txt_coinV")->get<Text>()->text, fa_number(7))
+        << "the balance from the panel's first frame";
+    ASSERT_TRUE(h.step_until([&] { return g.bar_Skiil_manag; }, 400));
+    auto coins = victory_coins();
+    ASSERT_EQ(coins.size(), 3u);
+    auto& label = *h.find("t_tak")->get<RectTransform>();
+    for (GameObject* c : coins) {
+        EXPECT_EQ(c->parent(), h.find("victory_panel")) << "drawn on the panel, over it";
+        auto& rt = *c->get<RectTransform>();
+        EXPECT_LT(rt.anchored_position.x, label.anchored_position.x - 50) << "left of the text";
+        EXPECT_FLOAT_EQ(rt.anchored_position.y, label.anchored_position.y);
+    }
+    EXPECT_EQ(store().get_int("coin"), 7) << "not paid before they land";
+    EXPECT_EQ(g.victory_coins_due(), 3);
+
+    h.world().recorder().clear();
+    Ref<GameObject> first = coins[0]->ref();
+    h.step(150);  // 1 s to pop up, half the 2 s flight
+    ASSERT_TRUE(first);
+    Vec2 mid = first->get<RectTransform>()->anchored_position;
+    EXPECT_GT(mid.y, label.anchored_position.y + 150) << "on its way up to the counter";
+    h.step(40);
+    EXPECT_FALSE(first) << "landed and gone";
+    h.step(20);
+    EXPECT_TRUE(victory_coins().empty());
+    std::vector<std::string> counted;
+    for (auto& t : h.world().recorder().texts)
+        if (t.object == "txt_coinV") counted.push_back(t.text);
+    EXPECT_EQ(counted, (std::vector<std::string>{fa_number(8), fa_number(9), fa_number(10)}));
+    EXPECT_EQ(store().get_int("coin"), 10);
+    EXPECT_EQ(g.victory_coins_due(), 0);
+}
+
+TEST_F(LevelManager, LeavingTheVictoryPanelEarlyPaysTheCoinsNotYetLanded) {
+    struct Case {
+        const char* what;
+        void (Gamemanager::*button)();
+    };
+    build_list(6);
+    h.content().add_template("coin_v", ui_coin());
+    for (Case c : {Case{"menu", &Gamemanager::btn_menu}, Case{"again", &Gamemanager::btn_againe},
+                   Case{"next", &Gamemanager::btn_contineo_}}) {
+        SCOPED_TRACE(c.what);
+        Gamemanager& g = play(3);
+        store().set_int("coin", 7);
+        wheelie(0, 110);  // four coins
+        win();
+        h.step(185);  // 3.08 s: the first has landed (1 s up, 2 s of flight), three are flying
+        ASSERT_EQ(store().get_int("coin"), 8);
+        (g.*c.button)();
+        EXPECT_EQ(store().get_int("coin"), 11) << "the rest at once";
+        h.step(300);
+        EXPECT_EQ(store().get_int("coin"), 11) << "and once";
+    }
+}
+
+TEST_F(LevelManager, CoinsWaitingBehindTheGiftPanelArePaidIfTheLevelIsLeftMeanwhile) {
+    build_list(8);
+    h.content().add_template("coin_v", ui_coin());
+    Gamemanager& g = play(5);  // the level of the first gift
+    store().set_int("coin", 7);
+    wheelie(0, 81);  // three coins
+    win();
+    ASSERT_TRUE(shown("panel_Gift"));
+    EXPECT_TRUE(victory_coins().empty()) << "they come with the victory panel, after the gift";
+    EXPECT_EQ(store().get_int("coin"), 107);
+    (void)g;
+    h.world().scenes().load("menu");  // the level goes by another way than its buttons
+    h.step();
+    EXPECT_EQ(store().get_int("coin"), 110);
+}
+
+TEST_F(LevelManager, TheContinueButtonIsGreyedAndDeadBelowItsPriceAndPaysAtExactly200) {
+    Gamemanager& g = play();
+    auto& button = *h.find("btn_continue")->get<Button>();
+    auto& look = *h.find("btn_continue")->get<Image>();
+    store().set_int("coin", 199);
+    g.empty_fule = true;
+    h.step();
+    EXPECT_FALSE(button.interactable);
+    EXPECT_LT(look.color.r, 0.6f) << "greyed";
+    button.click();
+    EXPECT_TRUE(g.empty_fule);
+    EXPECT_EQ(store().get_int("coin"), 199);
+
+    store().set_int("coin", 200);
+    h.step();
+    EXPECT_TRUE(button.interactable);
+    EXPECT_EQ(look.color, (Color{1, 1, 1, 1}));
+    button.click();
+    EXPECT_FALSE(g.empty_fule);
+    EXPECT_EQ(store().get_int("coin"), 0);
+    EXPECT_FALSE(shown("Panel_ADS"));
+    EXPECT_TRUE(rider().enabled());
+}
+
+TEST_F(LevelManager, AFallWhileTheFuelOfferIsOpenClosesTheOffer) {
+    Gamemanager& g = play();
+    store().set_int("coin", 500);
+    g.empty_fule = true;
+    h.step(30);
+    ASSERT_TRUE(shown("Panel_ADS"));
+    rider().isfall = true;  // caught, or run into, while standing
+    h.step();
+    EXPECT_FALSE(shown("Panel_ADS"));
+    EXPECT_FALSE(g.empty_fule);
+    g.btn_Ads();
+    EXPECT_EQ(store().get_int("coin"), 500) << "no continue for a fallen rider";
+    EXPECT_FALSE(rider().enabled());
+    Ref<GameObject> level = h.find("GameManager")->ref();
+    h.step(420);
+    EXPECT_TRUE(level) << "no countdown reload: the crash decides what comes next";
+    EXPECT_FALSE(shown("Panel_ADS"));
+}
+
+TEST_F(LevelManager, ABossRaceWithoutItsRivalIsLostAndLoggedOnce) {
+    build_list(4, true);
+    Gamemanager& g = play(3);
+    log::set_quiet(true);
+    h.world().destroy(*h.find("rival"));  // removed during the race
+    h.step();
+    rider().object().set_position({500, -1.5f});
+    const int errors = log::count(log::Level::Error);
+    img("bar_target").fill_amount = 1;
+    h.step();
+    EXPECT_TRUE(g.isvictory);
+    EXPECT_TRUE(shown("panel_Failure"));
+    EXPECT_FALSE(shown("victory_panel"));
+    h.step(60);
+    EXPECT_EQ(log::count(log::Level::Error), errors + 1);
+    EXPECT_NE(log::last(log::Level::Error).find("Enemy"), std::string::npos);
+}
+
+TEST_F(LevelManager, NextIntoAListedSceneNotMadeYetGoesToTheMenu) {
+    build_list(4);
+    h.content().add_planned_scene("level4");
+    Gamemanager& g = play(3);
+    log::set_quiet(true);
+    const int errors = log::count(log::Level::Error);
+    g.btn_contineo_();
+    h.step();
+    EXPECT_EQ(h.world().scenes().active_name(), "menu");
+    EXPECT_EQ(log::count(log::Level::Error), errors + 1);
+    EXPECT_NE(log::last(log::Level::Error).find("level4"), std::string::npos);
 }
 
 }  // namespace

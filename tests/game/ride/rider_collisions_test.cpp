@@ -141,16 +141,6 @@ TEST(RiderContacts, CrashStopsEverySoundAndEndsInGameOverAfterOnePointTwoSeconds
 }
 
 TEST(RiderContacts, GameOverPanelOpensOnePointTwoSecondsAfterTheCrash) {
-    {
-        // The panel is the level manager's: test it once that is in place.
-        RoadSetup s;
-        s.gm_fields["panel_gameOver"] = "panel";
-        s.objects.push_back({{"name", "panel"}, {"active", false}});
-        Road probe(s);
-        probe.gm().game_over();
-        if (!probe.h().find("panel")->active_self())
-            GTEST_SKIP() << "the level manager shows no game-over panel in this build";
-    }
     RoadSetup s = with(road_thing("car", "car", kFarAway, "4", true));
     s.gm_fields["panel_gameOver"] = "panel";
     s.objects.push_back({{"name", "panel"}, {"active", false}});

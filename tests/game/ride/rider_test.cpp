@@ -268,13 +268,6 @@ TEST(Rider, NearMissNeedsTrafficInTheRidersOwnLane) {
 }
 
 TEST(Rider, NearMissPaysFiveCoinsOncePerLaneChange) {
-    {
-        // The reward itself is the level manager's: test it once that is in place.
-        Road probe;
-        probe.gm().Moee({0, 0});
-        if (probe.h().store().get_int("coin") != 5)
-            GTEST_SKIP() << "the level manager does not pay near misses in this build";
-    }
     RoadSetup s;
     s.objects.push_back(road_thing("car", "car", {3, kLaneY[0] + 0.3f}, "4", true));
     Road r(s);

@@ -30,10 +30,10 @@ inline json loading_panel() {
                                 {{{"type", "Image"}, {"filled", true}, {"fill_amount", 0}}})});
 }
 
-struct StoryScenes : ::testing::Test {
+struct StoryWorld {
     zl::testkit::Harness h{{}};
 
-    void SetUp() override {
+    StoryWorld() {
         zl::install_tween_system(h.world());
         register_game_types(zl::Registry::global());
     }
@@ -60,6 +60,19 @@ struct StoryScenes : ::testing::Test {
         h.step_until([&] { return scene() != was; }, int(sec * 60));
         return scene();
     }
+    // Steps until the scene changes (at most `sec`); whether the loading panel was on screen
+    // in the old scene before it went.
+    bool loading_panel_seen_before_switch(float sec) {
+        int was = scene();
+        bool seen = false;
+        for (int i = 0; i < int(sec * 60) && scene() == was; ++i) {
+            seen = seen || shown("Panel_loading");
+            h.step();
+        }
+        return seen && scene() != was;
+    }
 };
+
+struct StoryScenes : ::testing::Test, StoryWorld {};
 
 }  // namespace zulan::test

@@ -1,0 +1,12 @@
+#include "engine/scene/scene_expand.hpp"
+#include "game/game_types.hpp"
+#include "game/level/RideLevel.hpp"
+
+namespace zulan {
+
+// The short scene kinds of the game: a scene file with "expand": <kind> is written out by these.
+void register_level_kinds() {
+    zl::SceneExpanders::global().add(RideLevel::kind, &RideLevel::expand);
+}
+
+}  // namespace zulan

@@ -1,0 +1,13 @@
+#pragma once
+// What one leaderboard row shows: place, player and value, as text.
+#include <string>
+
+namespace zulan {
+
+struct EntryModel {
+    std::string Rank;
+    std::string Player;
+    std::string Value;
+};
+
+}  // namespace zulan

@@ -1,0 +1,117 @@
+#include "game/online/PlayfabManager.hpp"
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/net/device_identity.hpp"
+#include "engine/net/net_system.hpp"
+
+namespace zulan {
+
+using json = nlohmann::json;
+
+std::vector<PlayerLeaderboardEntry> read_leaderboard(const json& data) {
+    std::vector<PlayerLeaderboardEntry> out;
+    if (!data.is_object() || !data.contains("Leaderboard") || !data["Leaderboard"].is_array())
+        return out;
+    for (auto& e : data["Leaderboard"]) {
+        if (!e.is_object()) continue;
+        PlayerLeaderboardEntry row;
+        if (e.contains("Position") && e["Position"].is_number_integer())
+            row.Position = e["Position"].get<int>();
+        if (e.contains("DisplayName") && e["DisplayName"].is_string())
+            row.DisplayName = e["DisplayName"].get<std::string>();
+        if (e.contains("PlayFabId") && e["PlayFabId"].is_string())
+            row.PlayFabId = e["PlayFabId"].get<std::string>();
+        if (e.contains("StatValue") && e["StatValue"].is_number_integer()) {
+            auto v = e["StatValue"].get<int64_t>();
+            row.StatValue = int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+json PlayfabManager::empty_info_request() {
+    json r;
+    for (const char* k :
+         {"GetCharacterInventories", "GetCharacterList", "GetPlayerProfile", "GetPlayerStatistics",
+          "GetTitleData", "GetUserAccountInfo", "GetUserData", "GetUserInventory",
+          "GetUserReadOnlyData", "GetUserVirtualCurrency"})
+        r[k] = false;
+    return r;
+}
+
+void PlayfabManager::reset() {
+    IsLoggedIn = false;
+    leaderboardSuccessCount = leaderboardErrorCount = 0;
+    LeaderboardData.clear();
+    ++load_generation_;
+}
+
+void PlayfabManager::Login(zl::World& w, std::function<void(const json&)> onSuccess,
+                           Failed onFailed) {
+    auto device = zl::net::device_identity();
+    json req = {{"AndroidDevice", device.model},
+                {"OS", device.os},
+                {"AndroidDeviceId", device.device_id},
+                {"InfoRequestParameters", empty_info_request()}};
+    zl::net::playfab(w).call(
+        "LoginWithAndroidDeviceID", std::move(req),
+        [onSuccess = std::move(onSuccess)](const json& data) {
+            zl::log::info("Login completed.");
+            IsLoggedIn = true;
+            if (onSuccess) onSuccess(data);
+        },
+        [onFailed = std::move(onFailed)](const zl::net::PlayFabError& e) {
+            if (onFailed) onFailed(e);
+        });
+}
+
+void PlayfabManager::UpdateStatistic(zl::World& w, const std::string& stat, int value) {
+    zl::net::playfab(w).call(
+        "UpdatePlayerStatistics",
+        {{"Statistics", json::array({{{"StatisticName", stat}, {"Value", value}}})}},
+        [](const json&) { zl::log::info("UpdateStatistic (UpdateStatistic) completed."); },
+        nullptr);
+}
+
+void PlayfabManager::LoadLeaderboards(zl::World& w, Done onSuccess, Done onFailed) {
+    leaderboardSuccessCount = 0;
+    leaderboardErrorCount = 0;
+    LeaderboardData.clear();
+    int generation = ++load_generation_;
+    auto success = std::make_shared<Done>(std::move(onSuccess));
+    auto failed = std::make_shared<Done>(std::move(onFailed));
+    auto answered = [generation, success, failed] {
+        if (leaderboardSuccessCount + leaderboardErrorCount != int(LeaderboardList.size())) return;
+        auto& cb = leaderboardErrorCount > 0 ? *failed : *success;
+        if (cb) cb();
+    };
+    for (const auto& board : LeaderboardList) {
+        zl::net::playfab(w).call(
+            "GetLeaderboard",
+            {{"StatisticName", board},
+             {"StartPosition", 0},
+             {"MaxResultsCount", MaxLeaderboardEntries}},
+            [generation, board, answered](const json& data) {
+                if (generation != load_generation_) return;
+                LeaderboardData[board] = read_leaderboard(data);
+                ++leaderboardSuccessCount;
+                answered();
+            },
+            [generation, answered](const zl::net::PlayFabError&) {
+                if (generation != load_generation_) return;
+                ++leaderboardErrorCount;
+                answered();
+            });
+    }
+}
+
+const std::vector<PlayerLeaderboardEntry>& PlayfabManager::GetLeaderboard(
+    const std::string& board) {
+    static const std::vector<PlayerLeaderboardEntry> none;
+    auto it = LeaderboardData.find(board);
+    return it == LeaderboardData.end() ? none : it->second;
+}
+
+}  // namespace zulan

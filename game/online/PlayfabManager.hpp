@@ -1,0 +1,69 @@
+#pragma once
+// The leaderboard side of the backend, with no scene object: it signs in, posts a statistic and
+// loads every board, keeping the entries of the last load. Its state is static and outlives
+// scenes; the hub's SampleManager clears IsLoggedIn when it is disabled, so each visit signs in.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/net/playfab.hpp"
+
+namespace zl {
+class World;
+}
+
+namespace zulan {
+
+// One row of a board as the backend returns it.
+struct PlayerLeaderboardEntry {
+    int Position = 0;                        // 0-based place
+    std::optional<std::string> DisplayName;  // null when the player has none
+    std::string PlayFabId;
+    int StatValue = 0;
+};
+
+// Reads the rows of a GetLeaderboard answer; malformed rows are skipped, missing fields read as
+// empty.
+std::vector<PlayerLeaderboardEntry> read_leaderboard(const nlohmann::json& data);
+
+class PlayfabManager {
+  public:
+    static inline bool IsLoggedIn = false;
+    static inline const std::vector<std::string> LeaderboardList = {"best_time", "high_score",
+                                                                    "total_score"};
+    static constexpr int MaxLeaderboardEntries = 20;
+    static inline int leaderboardSuccessCount = 0;
+    static inline int leaderboardErrorCount = 0;
+    static inline std::map<std::string, std::vector<PlayerLeaderboardEntry>> LeaderboardData;
+
+    using Done = std::function<void()>;
+    using Failed = std::function<void(const zl::net::PlayFabError&)>;
+
+    // Device sign-in on the account the profile's login made (no create flag); logs
+    // "Login completed." and sets IsLoggedIn on success.
+    static void Login(zl::World& w, std::function<void(const nlohmann::json&)> onSuccess,
+                      Failed onFailed);
+    // Posts one statistic; the outcome is only logged.
+    static void UpdateStatistic(zl::World& w, const std::string& stat, int value);
+    // Empties LeaderboardData, asks for every board at once and calls exactly one of the two
+    // callbacks when all answers are in: onFailed if any board failed. A load started while
+    // another is still waiting replaces it: the older load's answers are dropped and it never
+    // calls back.
+    static void LoadLeaderboards(zl::World& w, Done onSuccess, Done onFailed);
+    // The stored rows of a board (empty when it has none).
+    static const std::vector<PlayerLeaderboardEntry>& GetLeaderboard(const std::string& board);
+
+    // The "combined info" part of a login request that asks for nothing extra.
+    static nlohmann::json empty_info_request();
+    // Back to the state of a fresh start (tests).
+    static void reset();
+
+  private:
+    static inline int load_generation_ = 0;
+};
+
+}  // namespace zulan

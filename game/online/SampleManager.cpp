@@ -1,0 +1,103 @@
+#include "game/online/SampleManager.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/world.hpp"
+#include "engine/store/progress_store.hpp"
+#include "game/online/PlayfabManager.hpp"
+#include "game/online/ScoreList.hpp"
+
+namespace zulan {
+
+namespace {
+void show(const zl::Ref<zl::GameObject>& o, bool on) {
+    if (auto* g = o.get()) g->set_active(on);
+}
+}  // namespace
+
+void SampleManager::start() {
+    if (world().store().has("User"))
+        show(loading, true);
+    else
+        show(Panel_displayname, true);
+    if (!PlayfabManager::IsLoggedIn) {
+        auto self = ref<SampleManager>();
+        PlayfabManager::Login(
+            world(),
+            [self](const nlohmann::json&) {
+                isDisconnect = false;
+                if (auto* me = self.get()) me->RefreshLeaderboards();
+            },
+            [self](const zl::net::PlayFabError&) {
+                isDisconnect = true;
+                if (auto* me = self.get()) {
+                    show(me->error_massage, true);
+                    show(me->loading, false);
+                }
+            });
+    }
+}
+
+void SampleManager::on_disable() {
+    PlayfabManager::IsLoggedIn = false;
+}
+
+void SampleManager::RefreshLeaderboards() {
+    if (!world().store().has("User")) return;
+    PostBestTime();
+    start_routine(refresh(), "refresh");
+}
+
+zl::Routine SampleManager::refresh() {
+    co_await zl::next_frame();
+    auto self = ref<SampleManager>();
+    PlayfabManager::LoadLeaderboards(
+        world(),
+        [self] {
+            if (auto* me = self.get()) me->show_current();
+        },
+        [self] {
+            if (auto* me = self.get()) show(me->error_database, true);
+        });
+    start_routine(hide_loading_later(), "hide_loading_later");
+}
+
+zl::Routine SampleManager::hide_loading_later() {
+    co_await zl::wait(3);
+    show(loading, false);
+}
+
+void SampleManager::PostBestTime() {
+    PlayfabManager::UpdateStatistic(world(), "best_time", world().store().get_int("XP"));
+}
+
+void SampleManager::show_current() {
+    auto* o = world().find("Score List");
+    auto* list = o ? o->get<ScoreList>() : nullptr;
+    if (!list) return;
+    int row = std::clamp(currentLeaderboard, 0, int(leaderboardInfo.size()) - 1);
+    const auto& b = leaderboardInfo[size_t(row)];
+    list->ShowLeaderboard(b.statistic, b.title, b.value_header);
+}
+
+void SampleManager::NextLeaderboard() {
+    currentLeaderboard = 2;
+    show_current();
+}
+
+void SampleManager::PrevLeaderboard() {
+    --currentLeaderboard;
+    if (currentLeaderboard < 0) currentLeaderboard = int(leaderboardInfo.size()) - 1;
+}
+
+void SampleManager::describe(zl::Describe<SampleManager>& d) {
+    d.field("Panel_displayname", &SampleManager::Panel_displayname)
+        .field("loading", &SampleManager::loading)
+        .field("error_massage", &SampleManager::error_massage)
+        .field("error_database", &SampleManager::error_database)
+        .field("currentLeaderboard", &SampleManager::currentLeaderboard)
+        .handler("RefreshLeaderboards", &SampleManager::RefreshLeaderboards)
+        .handler("NextLeaderboard", &SampleManager::NextLeaderboard)
+        .handler("PrevLeaderboard", &SampleManager::PrevLeaderboard);
+}
+
+}  // namespace zulan

@@ -1,0 +1,41 @@
+#include "game/online/ScoreList.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "game/online/Entry.hpp"
+#include "game/online/PlayfabManager.hpp"
+
+namespace zulan {
+
+void ScoreList::ShowLeaderboard(const std::string& boardName, const std::string& boardTitle,
+                                const std::string& valueName) {
+    for (auto& child : object().children()) world().destroy(*child);
+    const auto& rows = PlayfabManager::GetLeaderboard(boardName);
+    int shown = 0;
+    for (const auto& e : rows) {
+        if (shown++ == PlayfabManager::MaxLeaderboardEntries) break;
+        add_row({std::to_string(e.Position + 1), e.DisplayName ? *e.DisplayName : e.PlayFabId,
+                 std::to_string(e.StatValue)});
+    }
+    if (rows.empty()) add_row({"Leaderboard is empty", "", ""});
+    if (auto* t = titlePanelText.get()) t->set_text(boardTitle);
+    if (auto* t = headerPanelText.get()) t->set_text(valueName);
+}
+
+void ScoreList::add_row(const EntryModel& model) {
+    zl::GameObject* row = world().spawn(entryTemplate, &object());
+    if (!row) return;
+    if (auto* entry = row->get<Entry>())
+        entry->Set(model);
+    else
+        zl::log::content_warning("Entry on the row template", entryTemplate.name);
+}
+
+void ScoreList::describe(zl::Describe<ScoreList>& d) {
+    d.field("entryTemplate", &ScoreList::entryTemplate)
+        .field("titlePanelText", &ScoreList::titlePanelText)
+        .field("headerPanelText", &ScoreList::headerPanelText);
+}
+
+}  // namespace zulan

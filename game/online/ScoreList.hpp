@@ -1,0 +1,26 @@
+#pragma once
+// The rows of one leaderboard, rebuilt from the row template for every show: one row per stored
+// entry (at most the number asked for), or a single "Leaderboard is empty" row.
+#include <string>
+
+#include "engine/core/fields.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game/online/EntryModel.hpp"
+
+namespace zulan {
+
+class ScoreList : public zl::Behaviour {
+  public:
+    zl::TemplateRef entryTemplate;  // the row, with an Entry
+    zl::Ref<zl::Text> titlePanelText, headerPanelText;
+
+    void ShowLeaderboard(const std::string& boardName, const std::string& boardTitle,
+                         const std::string& valueName);
+    static void describe(zl::Describe<ScoreList>& d);
+
+  private:
+    void add_row(const EntryModel& model);
+};
+
+}  // namespace zulan

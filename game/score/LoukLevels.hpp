@@ -1,0 +1,26 @@
+#pragma once
+// The score hub's level buttons: open up to the saved "score_level", locked beyond it; a button
+// loads its level through the loading panel. The back key returns to "menu".
+#include <string>
+#include <vector>
+
+#include "engine/core/registry.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace zulan {
+
+class LoukLevels : public zl::Behaviour {
+  public:
+    std::string louck;  // lock sprite for locked buttons
+    zl::Ref<zl::GameObject> Panel_loading;
+    std::vector<zl::Ref<zl::Button>> levelButtons;  // button j opens level j + 1
+    int levelReached = 0;  // unlocked levels; its scene value + 1 seeds "score_level"
+
+    void start() override;
+    void update() override;
+    void Btn_Levels(const std::string& num_level);
+    void Load_level(const std::string& scene);
+    static void describe(zl::Describe<LoukLevels>& d);
+};
+
+}  // namespace zulan

@@ -1,0 +1,33 @@
+#pragma once
+// The score hub's tab bar: one page shown at a time, the chosen tab sits lower; the menu and
+// garage buttons; the display-name registration.
+#include <vector>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/registry.hpp"
+
+namespace zulan {
+
+class border_manager : public zl::Behaviour {
+  public:
+    std::vector<zl::Ref<zl::GameObject>> buttons;  // tab buttons, in tab order
+    std::vector<zl::Ref<zl::GameObject>> panels;   // tab pages, same order
+    zl::Ref<zl::GameObject> startLoding;           // shown exactly while tab 1 is chosen
+    zl::Ref<zl::GameObject> panel_display;         // the display-name registration panel
+    zl::Ref<zl::GameObject> Panel_loading;
+    zl::Ref<zl::AudioSource> sound;  // click sound, on this object
+
+    static constexpr float kTabUp = 10.11273f, kTabDown = -15.2f;
+
+    void start() override;
+    void btn_Select(int index);
+    void Rigester_user();
+    // The leaderboard tab's register button: shows the registration panel.
+    void Open_register();
+    void Menu();
+    void shop();
+    void Load_level(const std::string& scene);
+    static void describe(zl::Describe<border_manager>& d);
+};
+
+}  // namespace zulan

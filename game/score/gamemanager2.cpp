@@ -1,0 +1,327 @@
+#include "game/score/gamemanager2.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/progress_store.hpp"
+#include "engine/text/digits.hpp"
+#include "game/menu/Load_level.hpp"
+#include "game/ride/motor_manager.hpp"
+#include "game/ride/sound_manager.hpp"
+#include "game/score/physicPlayer.hpp"
+
+namespace zulan {
+
+namespace {
+
+template <class T>
+zl::Ref<T> ref_to(T* c) {
+    return c ? c->template ref<T>() : zl::Ref<T>{};
+}
+
+template <class T>
+zl::Ref<T> find_on(zl::World& w, std::string_view name) {
+    return ref_to(zl::find_component_on<T>(w.find(name)));
+}
+
+void show(const zl::Ref<zl::GameObject>& o, bool on) {
+    if (auto* g = o.get()) g->set_active(on);
+}
+
+// Pausing freezes the game clock this long after the panel opens, s.
+constexpr double kFreezeDelay = 0.5;
+
+}  // namespace
+
+void gamemanager2::awake() {
+    zl::World& w = world();
+    spawn_bike();
+    txt_coin = find_on<zl::Text>(w, "txt_coin");
+    bar_target = find_on<zl::Slider>(w, "bar_target");
+    show_coin();
+    bar_petrol = find_on<zl::Image>(w, "bar_petrol");
+    sounds = ref_to(w.find_first<sound_manager>());
+    if (auto* s = bar_target.get(); s && target) s->max_value = std::abs(target->position().x);
+    if (auto* t = txt_level ? zl::find_component_on<zl::Text>(txt_level.get()) : nullptr)
+        t->set_text(zl::fa_number(level_));
+    cam = ref_to(zl::Camera::main(w));
+    if (auto* meter = w.find("speedmeter")) meter->set_active(false);
+}
+
+void gamemanager2::spawn_bike() {
+    auto* mm = object().get<motor_manager>();
+    if (!mm) {
+        zl::log::error("gamemanager2 on \"{}\": no motor_manager beside it, no bike spawned",
+                       object().path());
+        return;
+    }
+    // The spawn point is the object "Start_Gmae" (the continue moves it above the fallen bike).
+    if (auto* start = world().find("Start_Gmae")) mm->postion_spawnmotor = start->position();
+    mm->Spawn_player();
+}
+
+void gamemanager2::start() {
+    zl::World& w = world();
+    w.time().target_frame_rate = 60;
+    btnmoves0 = find_on<zl::Button>(w, "btn_tak1");
+    btnmoves1 = find_on<zl::Button>(w, "btn_tak2");
+    btnrotate0 = find_on<zl::Button>(w, "btn_rotationfront");
+    btnrotate1 = find_on<zl::Button>(w, "btn_rotationback");
+    btnpouse = find_on<zl::Button>(w, "btn_pouse");
+    auto self = ref<gamemanager2>();
+    auto on = [self](void (gamemanager2::*fn)()) {
+        return [self, fn] {
+            if (auto* g = self.get()) (g->*fn)();
+        };
+    };
+    if (auto* b = btnpouse.get()) b->click_listeners.push_back(on(&gamemanager2::Open_panel_Pouse));
+
+    for (zl::GameObject* o : FindInActiveObjectsByTag("pin")) {
+        auto* b = o->get<zl::Button>();
+        if (!b) continue;
+        if (o->name == "Btn_ads")
+            b->click_listeners.push_back(on(&gamemanager2::ADS_Click));
+        else if (o->name == "btn_again")
+            b->click_listeners.push_back(on(&gamemanager2::reset));
+        else if (o->name == "btn_Exit")
+            b->click_listeners.push_back(on(&gamemanager2::Menu));
+        else if (o->name == "btn_contineo")
+            b->click_listeners.push_back(on(&gamemanager2::Close_panel_Pouse));
+    }
+
+    // Releases go straight to the bike: they reach it even while the tank is empty.
+    auto wire = [&](zl::Button* b, void (gamemanager2::*press)(), void (gamemanager2::*release)()) {
+        if (!b) return;
+        b->press_listeners.push_back(on(press));
+        b->release_listeners.push_back(on(release));
+    };
+    wire(btnmoves0.get(), &gamemanager2::Btndown_gaz_front, &gamemanager2::Btnrelise_gaz);
+    wire(btnmoves1.get(), &gamemanager2::Btndown_gaz_back, &gamemanager2::Btnrelise_gaz);
+    wire(btnrotate0.get(), &gamemanager2::Btndown_rotation_front,
+         &gamemanager2::Btnrelise_rotation);
+    wire(btnrotate1.get(), &gamemanager2::Btndown_rotation_back, &gamemanager2::Btnrelise_rotation);
+}
+
+std::vector<zl::GameObject*> gamemanager2::FindInActiveObjectsByTag(const std::string& tag) {
+    return world().find_all_with_tag(tag, true);
+}
+
+void gamemanager2::update() {
+    zl::World& w = world();
+    zl::GameObject* p = w.find_with_tag("Player", false);
+    player = ref_to(p ? p->get<physicPlayer>() : nullptr);
+    if (ispused) return;
+    Manage_petrol();
+    Zoomin();
+    if (isads) Open_panel_ADS();
+}
+
+void gamemanager2::Manage_petrol() {
+    zl::Image* bar = bar_petrol.get();
+    physicPlayer* p = player.get();
+    if (!bar || !p) return;
+    if (p->fule <= 0) {
+        if (!reported_fuel_) {
+            reported_fuel_ = true;
+            zl::log::error("gamemanager2: bike fule {} is not a tank duration, fuel kept", p->fule);
+        }
+        return;
+    }
+    bar->fill_amount = std::max(0.0f, bar->fill_amount - world().time().delta() / float(p->fule));
+    bar->color = bar->fill_amount < 0.5f ? zl::Color{1, 0, 0, 1} : zl::Color{0, 1, 0, 1};
+    if (bar->fill_amount <= 0) {
+        empty_fule = true;
+        Open_panel_ADS();
+    }
+}
+
+void gamemanager2::Zoomin() {
+    zl::Camera* c = cam.get();
+    physicPlayer* p = player.get();
+    if (!c || !p) return;
+    float to = p->Speed > kZoomSpeedAt ? kZoomFast : kZoomNormal;
+    float f = std::clamp(2 * world().time().delta(), 0.0f, 1.0f);
+    c->orthographic_size += (to - c->orthographic_size) * f;
+}
+
+void gamemanager2::Target_bar() {
+    zl::Slider* s = bar_target.get();
+    physicPlayer* p = player.get();
+    if (!s || !p) return;
+    s->set_value(p->object().position().x);
+    // The bar's picture is a filled image on the slider's object.
+    if (auto* fill = s->object().get<zl::Image>()) fill->fill_amount = s->normalized_value();
+}
+
+void gamemanager2::Increacer_Petrol() {
+    if (auto* bar = bar_petrol.get()) {
+        bar->fill_amount = 1;
+        bar->color = {0, 1, 0, 1};
+    }
+    if (auto* s = sounds.get()) s->play("petrol");
+}
+
+void gamemanager2::Win() {
+    if (auto* trig = world().find("triger"))
+        if (auto* box = trig->get<zl::BoxCollider>()) box->set_enabled(false);
+    ispused = true;
+    allsounds();
+    show(effect_win, true);
+    if (auto* s = sounds.get()) s->play("victory");
+}
+
+void gamemanager2::Manager_coin() {
+    if (auto* s = sounds.get()) s->play("coin");
+    zl::ProgressStore& st = world().store();
+    st.set_int("coin", st.get_int("coin") + 1);
+    show_coin();
+}
+
+void gamemanager2::show_coin() {
+    if (auto* t = txt_coin.get()) t->set_text(zl::fa_number(world().store().get_int("coin")));
+}
+
+void gamemanager2::Open_panel_ADS() {
+    show(ADS, true);
+    isads = true;
+    Time_Ads();
+}
+
+void gamemanager2::Time_Ads() {
+    zl::World& w = world();
+    auto* bar = zl::find_component_on<zl::Image>(w.find("bar_ads"));
+    if (!bar) return;
+    bar->fill_amount = std::max(0.0f, bar->fill_amount - w.time().delta() / kContinueSeconds);
+    if (bar->fill_amount <= 0) {
+        isads = false;
+        w.scenes().load(w.scenes().active_index());
+    }
+}
+
+void gamemanager2::ADS_Click() {
+    zl::World& w = world();
+    zl::ProgressStore& st = w.store();
+    int coins = st.get_int("coin");
+    if (coins < kContinueCost) return;  // the countdown goes on
+    if (auto* bar = zl::find_component_on<zl::Image>(w.find("bar_ads"))) bar->fill_amount = 1;
+    st.set_int("coin", coins - kContinueCost);
+    show_coin();
+    Increacer_Petrol();
+    show(ADS, false);
+    empty_fule = false;
+    isads = false;
+    physicPlayer* p = player.get();
+    if (!p) {
+        if (auto* o = w.find_with_tag("Player", false)) p = o->get<physicPlayer>();
+    }
+    if (!p) return;
+    zl::GameObject& bike = p->object();
+    if (auto* start = w.find("Start_Gmae")) start->set_position(bike.position() + zl::Vec2{0, 2});
+    // The old bike leaves at once so the new one is the only "Player" from this frame on.
+    bike.tag = "Untagged";
+    w.destroy(bike);
+    player = {};
+    spawn_bike();
+}
+
+void gamemanager2::Open_panel_Pouse() {
+    show(panel_pouse, true);
+    ispused = true;
+    start_routine(Poused(++pause_generation_), "Poused");
+}
+
+zl::Routine gamemanager2::Poused(uint64_t generation) {
+    co_await zl::wait(kFreezeDelay);
+    // A resume (or anything else that ended the pause) before the freeze drops it.
+    if (generation != pause_generation_ || !ispused) co_return;
+    if (!panel_pouse || !panel_pouse->active_in_hierarchy()) co_return;
+    world().time().time_scale = 0;
+}
+
+void gamemanager2::Close_panel_Pouse() {
+    show(panel_pouse, false);
+    ispused = false;
+    ++pause_generation_;
+    world().time().time_scale = 1;
+}
+
+void gamemanager2::reset() {
+    zl::World& w = world();
+    w.time().time_scale = 1;
+    w.scenes().load(w.scenes().active_index());
+}
+
+void gamemanager2::Menu() {
+    Load_level("menu_scores");
+    world().time().time_scale = 1;
+}
+
+void gamemanager2::Shop() {
+    Load_level("shop");
+    world().time().time_scale = 1;
+}
+
+void gamemanager2::Load_level(const std::string& scene) {
+    start_Load_level(*this, Panel_loading, scene);
+}
+
+void gamemanager2::Btndown_gaz_front() {
+    if (empty_fule) return;
+    if (auto* p = player.get()) p->btndown_gaz_front();
+}
+void gamemanager2::Btndown_gaz_back() {
+    if (empty_fule) return;
+    if (auto* p = player.get()) p->btndown_gaz_back();
+}
+void gamemanager2::Btndown_rotation_front() {
+    if (empty_fule) return;
+    if (auto* p = player.get()) p->btndown_rotation_front();
+}
+void gamemanager2::Btndown_rotation_back() {
+    if (empty_fule) return;
+    if (auto* p = player.get()) p->btndown_rotation_back();
+}
+void gamemanager2::Btnrelise_gaz() {
+    if (auto* p = player.get()) p->btnrelise_gaz();
+}
+void gamemanager2::Btnrelise_rotation() {
+    if (auto* p = player.get()) p->btnrelise_rotation();
+}
+
+void gamemanager2::allsounds() {
+    for (zl::AudioSource* a : world().find_all<zl::AudioSource>(true)) a->stop();
+}
+
+void gamemanager2::describe(zl::Describe<gamemanager2>& d) {
+    d.field("level_", &gamemanager2::level_)
+        .field("target", &gamemanager2::target)
+        .field("txt_level", &gamemanager2::txt_level)
+        .field("ADS", &gamemanager2::ADS)
+        .field("panel_pouse", &gamemanager2::panel_pouse)
+        .field("Panel_loading", &gamemanager2::Panel_loading)
+        .field("effect_win", &gamemanager2::effect_win)
+        .handler("Target_bar", &gamemanager2::Target_bar)
+        .handler("Increacer_Petrol", &gamemanager2::Increacer_Petrol)
+        .handler("Win", &gamemanager2::Win)
+        .handler("Manager_coin", &gamemanager2::Manager_coin)
+        .handler("Open_panel_ADS", &gamemanager2::Open_panel_ADS)
+        .handler("ADS_Click", &gamemanager2::ADS_Click)
+        .handler("Open_panel_Pouse", &gamemanager2::Open_panel_Pouse)
+        .handler("Close_panel_Pouse", &gamemanager2::Close_panel_Pouse)
+        .handler("reset", &gamemanager2::reset)
+        .handler("Menu", &gamemanager2::Menu)
+        .handler("Shop", &gamemanager2::Shop)
+        .handler("Load_level", &gamemanager2::Load_level)
+        .handler("Btndown_gaz_front", &gamemanager2::Btndown_gaz_front)
+        .handler("Btndown_gaz_back", &gamemanager2::Btndown_gaz_back)
+        .handler("Btndown_rotation_front", &gamemanager2::Btndown_rotation_front)
+        .handler("Btndown_rotation_back", &gamemanager2::Btndown_rotation_back)
+        .handler("Btnrelise_gaz", &gamemanager2::Btnrelise_gaz)
+        .handler("Btnrelise_rotation", &gamemanager2::Btnrelise_rotation);
+}
+
+}  // namespace zulan

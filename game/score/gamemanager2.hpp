@@ -1,0 +1,84 @@
+#pragma once
+// Runs one score-mode level: spawns the chosen bike, wires the four ride controls, the pause and
+// the panel buttons, burns fuel, fills the target bar, zooms the camera with the bike's speed,
+// offers the 200-coin continue when the tank runs dry or the rider falls, and celebrates the win.
+#include <vector>
+
+#include "engine/core/registry.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace zulan {
+
+class physicPlayer;
+class sound_manager;
+
+class gamemanager2 : public zl::Behaviour {
+  public:
+    int level_ = 1;                  // the level's number, shown in txt_level
+    zl::Ref<physicPlayer> player;    // the current bike, looked up every frame
+    zl::Ref<zl::Slider> bar_target;  // progress: its value is the bike's x
+    zl::Ref<zl::Text> txt_coin;
+    zl::Ref<zl::Image> bar_petrol;  // fuel gauge, fill 0..1
+    bool empty_fule = false;        // the tank is empty: presses do nothing
+    zl::Ref<sound_manager> sounds;
+    zl::Ref<zl::GameObject> target;     // the finish marker; |x| is the bar's length
+    zl::Ref<zl::GameObject> txt_level;  // shows level_
+    zl::Ref<zl::GameObject> ADS;        // the continue panel
+    zl::Ref<zl::GameObject> panel_pouse;
+    zl::Ref<zl::GameObject> Panel_loading;
+    zl::Ref<zl::GameObject> effect_win;
+    bool ispused = false;  // paused or won: no fuel, zoom, countdown or crash sounds
+    zl::Ref<zl::Camera> cam;
+    bool isads = false;  // the continue panel is open and its countdown runs
+    zl::Ref<zl::Button> btnpouse;
+    zl::Ref<zl::Button> btnmoves0;   // "btn_tak1", forward gas
+    zl::Ref<zl::Button> btnmoves1;   // "btn_tak2", reverse gas
+    zl::Ref<zl::Button> btnrotate0;  // "btn_rotationfront"
+    zl::Ref<zl::Button> btnrotate1;  // "btn_rotationback"
+
+    static constexpr int kContinueCost = 200;
+    static constexpr float kContinueSeconds = 5;
+    static constexpr float kZoomFast = 7, kZoomNormal = 5.5f;
+    static constexpr float kZoomSpeedAt = 1800;  // bike Speed above which the camera zooms out
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    void Target_bar();
+    void Increacer_Petrol();
+    void Win();
+    void Manager_coin();
+    void Open_panel_ADS();
+    void Time_Ads();
+    void ADS_Click();
+    void Open_panel_Pouse();
+    void Close_panel_Pouse();
+    void reset();
+    void Menu();
+    void Shop();
+    void Load_level(const std::string& scene);
+    void Btndown_gaz_front();
+    void Btndown_gaz_back();
+    void Btndown_rotation_front();
+    void Btndown_rotation_back();
+    void Btnrelise_gaz();
+    void Btnrelise_rotation();
+    // Every object carrying the tag, inactive ones too, in scene order.
+    std::vector<zl::GameObject*> FindInActiveObjectsByTag(const std::string& tag);
+    void allsounds();
+    static void describe(zl::Describe<gamemanager2>& d);
+
+  private:
+    void Manage_petrol();
+    void Zoomin();
+    void show_coin();
+    void spawn_bike();
+    zl::Routine Poused(uint64_t generation);
+    uint64_t pause_generation_ = 0;  // a resume before the freeze cancels it
+    bool reported_fuel_ = false;
+};
+
+}  // namespace zulan

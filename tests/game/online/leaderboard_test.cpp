@@ -1,0 +1,321 @@
+// The hub's leaderboard tab against the running server: the registration gate, the statistic
+// post, the three-board load and its single answer, the rows and their fallbacks, the board
+// buttons, and the display-name registration.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "engine/text/digits.hpp"
+#include "game/online/PlayfabDisplayName.hpp"
+#include "game/online/ScoreList.hpp"
+#include "tests/game/online/online_fixture.hpp"
+
+namespace zulan::test {
+namespace {
+
+struct Board : Online {
+    struct Row {
+        std::string rank, player, value;
+    };
+    // The rows under "Score List" that stay after this frame's flush.
+    std::vector<Row> rows() {
+        std::vector<Row> out;
+        for (auto& child : h->find("Score List")->children()) {
+            auto text = [&](const char* n) {
+                auto* o = child->find_child(n);
+                auto* t = o ? o->get<zl::Text>() : nullptr;
+                return t ? t->text : std::string("?");
+            };
+            out.push_back({text("rank"), text("player"), text("value")});
+        }
+        return out;
+    }
+    std::string text_of(const char* name) { return h->find(name)->get<zl::Text>()->text; }
+    SampleManager* hub() { return world().find_first<SampleManager>(); }
+    PlayfabDisplayName* name_field() { return world().find_first<PlayfabDisplayName>(true); }
+    FakeHub* registration() { return world().find_first<FakeHub>(); }
+    // Players made on the server directly: a statistic value each, and a name when given.
+    std::vector<std::string> seed(std::vector<std::pair<int, std::string>> players,
+                                  const char* stat = "best_time") {
+        auto http = direct();
+        std::vector<std::string> ids;
+        int n = 0;
+        for (auto& [value, name] : players) {
+            auto p = http.login(fmt::format("seed-{}-{}", stat, n++));
+            http.call("UpdatePlayerStatistics",
+                      {{"Statistics", {{{"StatisticName", stat}, {"Value", value}}}}}, p.ticket);
+            if (!name.empty())
+                http.call("UpdateUserTitleDisplayName", {{"DisplayName", name}}, p.ticket);
+            ids.push_back(p.id);
+        }
+        return ids;
+    }
+    // The profile's own account exists (the profile scene's login made it).
+    void make_account() {
+        ASSERT_TRUE(h->load("profile"));
+        frames(3);
+    }
+    void open_hub() {
+        ASSERT_TRUE(h->load("hub"));
+        frames(4);
+    }
+    void type_name(const std::string& s) {
+        h->find("input")->get<zl::InputField>()->text = s;
+        frame();
+    }
+};
+
+TEST_F(Board, UnregisteredPlayerSeesOnlyTheNamePanel) {
+    make_account();
+    open_hub();
+    EXPECT_TRUE(PlayfabManager::IsLoggedIn);
+    EXPECT_TRUE(active("panel_name"));
+    EXPECT_FALSE(active("loading"));
+    EXPECT_EQ(proxy->seen("UpdatePlayerStatistics"), 0);
+    EXPECT_EQ(proxy->seen("GetLeaderboard"), 0);
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(Board, RegisteredPlayerPostsXpAndSeesTheBoardWithNamesOrIds) {
+    auto ids = seed({{90, "Fast"}, {40, ""}});
+    make_account();
+    store().set_int("User", 1);
+    store().set_int("XP", 55);
+    open_hub();
+    EXPECT_TRUE(active("loading"));
+    EXPECT_FALSE(active("panel_name"));
+    auto r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].rank, "۱");
+    EXPECT_EQ(r[0].player, "Fast");
+    EXPECT_EQ(r[0].value, "۹۰");
+    EXPECT_EQ(r[1].player, net().player_id());  // no name yet: the player id
+    EXPECT_EQ(r[1].value, "۵۵");
+    EXPECT_EQ(r[2].rank, "۳");
+    EXPECT_EQ(r[2].player, ids[1]);
+    EXPECT_EQ(text_of("title"), "Best Time");
+    EXPECT_EQ(text_of("header"), "Best Score");
+    // The loading panel goes three seconds after the refresh began.
+    run_for(2.8);
+    EXPECT_TRUE(active("loading"));
+    run_for(0.4);
+    EXPECT_FALSE(active("loading"));
+}
+
+TEST_F(Board, EmptyBoardShowsOneRowAndAtMostTwentyRowsShow) {
+    make_account();
+    store().set_int("User", 1);
+    open_hub();
+    hub()->NextLeaderboard();  // total_score: nobody has one
+    frame();
+    auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].rank, "Leaderboard is empty");
+    EXPECT_EQ(r[0].player, "");
+    EXPECT_EQ(text_of("title"), "Total Scores");
+    EXPECT_EQ(text_of("header"), "Total Points");
+
+    std::vector<std::pair<int, std::string>> many;
+    for (int i = 0; i < 25; ++i) many.push_back({i, ""});
+    seed(many);
+    open_hub();
+    EXPECT_EQ(rows().size(), 20u);
+}
+
+TEST_F(Board, NextGoesToTheLastBoardAndPreviousRedrawsNothing) {
+    seed({{5, "Five"}});
+    make_account();
+    store().set_int("User", 1);
+    open_hub();
+    ASSERT_EQ(text_of("title"), "Best Time");
+    hub()->PrevLeaderboard();
+    frame();
+    EXPECT_EQ(hub()->currentLeaderboard, 2);
+    EXPECT_EQ(text_of("title"), "Best Time");
+    hub()->PrevLeaderboard();
+    EXPECT_EQ(hub()->currentLeaderboard, 1);
+    hub()->NextLeaderboard();
+    frame();
+    EXPECT_EQ(hub()->currentLeaderboard, 2);
+    EXPECT_EQ(text_of("title"), "Total Scores");
+}
+
+TEST_F(Board, RowsFillAndTheirRightToLeftTextComesBackAfterHalfASecond) {
+    seed({{5, "Five"}});
+    make_account();
+    store().set_int("User", 1);
+    open_hub();
+    auto* row = h->find("Score List")->children().at(0).get();
+    auto* arabic = row->find_child("arabic")->get<zl::Text>();
+    EXPECT_FALSE(arabic->enabled());
+    run_for(0.6);
+    EXPECT_TRUE(arabic->enabled());
+}
+
+// LoadLeaderboards on its own: three answers in any order, one callback.
+TEST_F(Board, ThreeBoardLoadCallsBackOnceWhateverTheOrder) {
+    seed({{1, ""}}, "best_time");
+    seed({{2, ""}}, "high_score");
+    seed({{3, ""}}, "total_score");
+    make_account();
+    struct Case {
+        int delay_best, delay_high, delay_total;
+        bool high_fails;
+    } cases[] = {{0, 0, 0, false},    {120, 0, 60, false}, {0, 120, 60, false},
+                 {60, 120, 0, false}, {120, 0, 60, true},  {0, 0, 120, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(
+            fmt::format("{} {} {} {}", c.delay_best, c.delay_high, c.delay_total, c.high_fails));
+        proxy->clear();
+        proxy->add(zl::test::FaultRule()
+                       .on("GetLeaderboard")
+                       .matching("best_time")
+                       .after_ms(c.delay_best));
+        proxy->add(zl::test::FaultRule()
+                       .on("GetLeaderboard")
+                       .matching("high_score")
+                       .with(c.high_fails ? zl::test::Fault::Status : zl::test::Fault::Pass)
+                       .after_ms(c.delay_high));
+        proxy->add(zl::test::FaultRule()
+                       .on("GetLeaderboard")
+                       .matching("total_score")
+                       .after_ms(c.delay_total));
+        int ok = 0, failed = 0;
+        PlayfabManager::LoadLeaderboards(
+            world(), [&] { ++ok; }, [&] { ++failed; });
+        EXPECT_TRUE(PlayfabManager::LeaderboardData.empty());
+        ASSERT_TRUE(wall_until([&] { return ok + failed > 0; }, 5));
+        wall_until([] { return false; }, 0.25);  // nothing more comes
+        EXPECT_EQ(ok, c.high_fails ? 0 : 1);
+        EXPECT_EQ(failed, c.high_fails ? 1 : 0);
+        EXPECT_EQ(PlayfabManager::GetLeaderboard("total_score").at(0).StatValue, 3);
+        EXPECT_EQ(PlayfabManager::GetLeaderboard("high_score").empty(), c.high_fails);
+    }
+    // A load started while another waits: only the newer one answers, once.
+    proxy->clear();
+    proxy->add(zl::test::FaultRule().on("GetLeaderboard").after_ms(200));
+    int first = 0, second = 0;
+    PlayfabManager::LoadLeaderboards(
+        world(), [&] { ++first; }, [&] { ++first; });
+    frame();
+    proxy->clear();
+    PlayfabManager::LoadLeaderboards(
+        world(), [&] { ++second; }, [&] { ++second; });
+    ASSERT_TRUE(wall_until([&] { return second > 0; }, 5));
+    wall_until([] { return false; }, 0.5);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(PlayfabManager::leaderboardSuccessCount, 3);
+}
+
+TEST_F(Board, OneBoardFailingShowsTheDatabasePanelAndDrawsNoBoard) {
+    seed({{5, "Five"}});
+    make_account();
+    store().set_int("User", 1);
+    proxy->add(zl::test::FaultRule().on("GetLeaderboard").matching("total_score").answer(500));
+    open_hub();
+    EXPECT_TRUE(active("error_db"));
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(Board, RegistrationTakesNamesOfThreeToTwentyFiveCharacters) {
+    seed({{70, "Taken"}});
+    struct Case {
+        std::string name;
+        bool registers;
+        const char* panel;  // shown instead when it does not
+    } cases[] = {
+        {"", false, "massage"},
+        {"ab", false, "massage"},
+        {"abc", true, nullptr},
+        {std::string(25, 'n'), true, nullptr},
+        {std::string(26, 'n'), false, "massage"},
+        {"taken", false, "massage"},  // names are unique whatever their case
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_profile(fmt::format("reg-{}", n++));
+        make_world();
+        make_account();
+        store().set_int("XP", 12);
+        open_hub();
+        ASSERT_TRUE(active("panel_name"));
+        int sent = proxy->seen("UpdateUserTitleDisplayName");
+        type_name(c.name);
+        name_field()->UpdateNamePlayer();
+        frames(4);
+        EXPECT_EQ(store().has("User"), c.registers);
+        EXPECT_EQ(active("panel_name"), !c.registers);
+        if (c.panel) {
+            EXPECT_TRUE(active(c.panel));
+            EXPECT_FALSE(active("registering"));
+        }
+        bool asked_server = c.name.size() >= 3 && c.name.size() <= 25;
+        EXPECT_EQ(proxy->seen("UpdateUserTitleDisplayName") - sent, asked_server ? 1 : 0);
+        if (c.registers) {
+            auto r = rows();
+            auto mine =
+                std::find_if(r.begin(), r.end(), [&](auto& row) { return row.player == c.name; });
+            ASSERT_NE(mine, r.end());
+            EXPECT_EQ(mine->value, "۱۲");
+        }
+    }
+}
+
+TEST_F(Board, TypingIsHeldToTenCharacters) {
+    make_account();
+    open_hub();
+    auto* input = h->find("input")->get<zl::InputField>();
+    frame();
+    input->insert("abcdefghijklmnop");
+    frame();
+    EXPECT_EQ(name_field()->textname, "abcdefghij");
+}
+
+TEST_F(Board, SignInFailureShowsItsPanelAndRegistrationThenShowsOffline) {
+    make_account();
+    proxy->add(zl::test::FaultRule().on("LoginWithAndroidDeviceID").answer(500));
+    open_hub();
+    EXPECT_TRUE(active("error_login"));
+    EXPECT_FALSE(active("loading"));
+    EXPECT_TRUE(SampleManager::isDisconnect);
+    type_name("Rider");
+    name_field()->UpdateNamePlayer();
+    frames(2);
+    EXPECT_TRUE(active("offline"));
+    EXPECT_EQ(proxy->seen("UpdateUserTitleDisplayName"), 0);
+    EXPECT_FALSE(store().has("User"));
+}
+
+TEST_F(Board, LeavingTheHubSignsOutSoTheNextVisitSignsInAgain) {
+    make_account();
+    store().set_int("User", 1);
+    open_hub();
+    ASSERT_TRUE(PlayfabManager::IsLoggedIn);
+    int logins = proxy->seen("LoginWithAndroidDeviceID");
+    ASSERT_TRUE(h->load("profile"));
+    EXPECT_FALSE(PlayfabManager::IsLoggedIn);
+    open_hub();
+    EXPECT_EQ(proxy->seen("LoginWithAndroidDeviceID"), logins + 1);
+}
+
+TEST_F(Board, TwoProfilesSeeEachOther) {
+    const char* names[] = {"First", "Second"};
+    for (int i = 0; i < 2; ++i) {
+        use_profile(fmt::format("player-{}", i));
+        make_world();
+        make_account();
+        store().set_int("XP", 10 * (i + 1));
+        open_hub();
+        type_name(names[i]);
+        name_field()->UpdateNamePlayer();
+        frames(4);
+    }
+    auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].player, "Second");
+    EXPECT_EQ(r[1].player, "First");
+}
+
+}  // namespace
+}  // namespace zulan::test

@@ -1,0 +1,115 @@
+// The score hub: level buttons open up to "score_level", the bike chooser offers owned bikes
+// only, and the tabs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/progress_store.hpp"
+#include "engine/testing/harness.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game/game_types.hpp"
+#include "game/score/border_manager.hpp"
+#include "game/score/phisicmotor_manager.hpp"
+
+using namespace zl;
+
+namespace {
+
+struct Hub : ::testing::Test {
+    testkit::Harness h;
+    void SetUp() override {
+        zulan::register_game_types(Registry::global());
+        log::set_quiet(true);
+    }
+    void TearDown() override { log::set_quiet(false); }
+    void open() {
+        ASSERT_TRUE(h.load("menu_scores"));
+        h.step(2);
+    }
+    Button& level(int n) { return *h.find("level_" + std::to_string(n))->get<Button>(); }
+    std::string number(int n) {
+        return h.find("level_" + std::to_string(n))->get_in_children<Text>()->text;
+    }
+    bool locked(int n) { return !level(n).interactable; }
+    zulan::phisicmotor_manager& chooser() {
+        return *h.world().find_first<zulan::phisicmotor_manager>();
+    }
+    Color card(int i) { return h.find("card_" + std::to_string(i))->get<Image>()->color; }
+};
+
+TEST_F(Hub, FirstVisitOpensOnlyTheFirstLevel) {
+    open();
+    EXPECT_EQ(h.store().get_int("score_level"), 1);
+    EXPECT_FALSE(locked(1));
+    EXPECT_EQ(number(1), "۱");
+    for (int n = 2; n <= 20; ++n) {
+        EXPECT_TRUE(locked(n)) << n;
+        EXPECT_EQ(number(n), "") << n;
+        EXPECT_EQ(h.find("level_" + std::to_string(n))->get<Image>()->sprite, "score_level_lock");
+    }
+}
+
+TEST_F(Hub, LevelsOpenUpToScoreLevelAndLockedOnesDoNothing) {
+    struct Case {
+        int score_level;
+        int last_open;
+    };
+    for (Case c : {Case{5, 5}, Case{21, 20}}) {
+        SCOPED_TRACE(c.score_level);
+        h.store().set_int("score_level", c.score_level);
+        open();
+        for (int n = 1; n <= 20; ++n) EXPECT_EQ(locked(n), n > c.last_open) << n;
+    }
+    h.store().set_int("score_level", 3);
+    open();
+    EXPECT_EQ(number(3), "۳");
+    h.click_button("level_4");
+    h.step(5);
+    EXPECT_EQ(h.world().scenes().active_name(), "menu_scores") << "locked: no load";
+    h.click_button("level_3");
+    EXPECT_TRUE(h.step_until([&] { return h.world().scenes().active_name() == "score_3"; }, 120) ||
+                h.world().scenes().active_name() == "menu")
+        << "an open level loads its scene (a level not built yet falls back to the menu)";
+}
+
+TEST_F(Hub, ChooserListsOwnedBikesAndStoresTheChoice) {
+    h.store().set_int("motor", 6);  // the donkey picked in the garage
+    h.store().set_int("yamaha", 0);
+    open();
+    EXPECT_EQ(h.store().get_int("motor"), 0) << "above 5 goes back to the first bike";
+    EXPECT_TRUE(h.store().has("gazi"));
+    EXPECT_TRUE(h.store().has("A"));
+    EXPECT_EQ(card(0), (Color{0, 1, 0, 1}));
+    // Owned: the lock is hidden and a click selects it; not owned: nothing changes.
+    chooser().Btn_selectmototr(1);
+    EXPECT_EQ(h.store().get_int("motor"), 1);
+    EXPECT_EQ(card(1), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(card(0), (Color{1, 1, 1, 1}));
+    chooser().Btn_selectmototr(2);
+    EXPECT_EQ(h.store().get_int("motor"), 1) << "kavasoki is not owned";
+    EXPECT_EQ(card(1), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(card(2), (Color{1, 1, 1, 1}));
+}
+
+TEST_F(Hub, TabsShowOnePageAndTheHintOnlyOnTheBikeTab) {
+    open();
+    auto* tabs = h.world().find_first<zulan::border_manager>();
+    ASSERT_NE(tabs, nullptr);
+    const char* pages[] = {"page_levels", "page_bikes", "page_board"};
+    EXPECT_TRUE(h.find(pages[0])->active_self());
+    EXPECT_FALSE(h.find(pages[1])->active_self());
+    for (int i : {1, 2, 0}) {
+        tabs->btn_Select(i);
+        for (int p = 0; p < 3; ++p) EXPECT_EQ(h.find(pages[p])->active_self(), p == i);
+        EXPECT_EQ(h.find("startLoding")->active_self(), i == 1);
+    }
+    tabs->Open_register();
+    tabs->Rigester_user();
+    EXPECT_EQ(h.store().get_int("User"), 1);
+    EXPECT_FALSE(h.find("panel_display")->active_self());
+}
+
+}  // namespace
