@@ -35,6 +35,7 @@
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/net/net_system.hpp"
 #include "engine/net/playfab.hpp"
 #include "engine/platform/app.hpp"
 #include "engine/platform/offscreen.hpp"
@@ -361,6 +363,9 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     for (; f < o.frames && !world.quit_requested(); ++f) {
         world.frame(dt);
         world.input().begin_frame();
+        // Headless frames run far faster than the clock: each backend answer is awaited so it
+        // arrives in the frame after its call, as at a real frame rate on a near server.
+        zl::net::playfab(world).wait_for_answers(std::chrono::seconds(15));
     }
     store.save();
     int rc = 0;

@@ -7,7 +7,9 @@ namespace zulan {
 
 void kamion::on_trigger_enter(zl::Collider& other) {
     zl::GameObject& met = other.object();
-    if (&met == &object() || object().is_descendant_of(&met)) return;  // never its own body
+    // Never itself, what carries it, or its own parts (the body the rider runs into).
+    if (&met == &object() || object().is_descendant_of(&met) || met.is_descendant_of(&object()))
+        return;
     if (met.tag == "obstacle" && effect_) world().spawn(effect_, object().position(), 0);
     world().destroy(met);
 }

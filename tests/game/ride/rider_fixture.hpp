@@ -39,6 +39,12 @@ struct RoadSetup {
     json controller;
     float lent_fill = 0;
     bool vertical_follow = false;
+    // Empty scenes listed first, so the road sits at this build index.
+    int build_index = 0;
+    // More components on "GameManager", beside the level manager.
+    json gm_components = json::array();
+    // Templates added in memory before the load: name -> object.
+    json templates = json::object();
 };
 
 // A road object: kinematic body and box collider, the sprite on the object itself or on a child.
@@ -61,7 +67,8 @@ class Road {
         zl::log::set_quiet(true);
         register_game_types(zl::Registry::global());
         auto& st = h_->content().settings();
-        st.tags = {"Untagged", "Player", "car", "obstacle", "fule", "turbo", "pin", "bump speed"};
+        st.tags = {"Untagged", "Player", "car",        "obstacle", "fule",
+                   "turbo",    "pin",    "bump speed", "Enemy",    "Respawn"};
         st.sorting_layers = {"Default", "0", "1", "2", "3", "4", "5"};
         if (!s.controller.is_null()) {
             auto* anim = h_->world().system<zl::AnimationSystem>();
@@ -105,7 +112,9 @@ class Road {
                         {"waypoints_800", lanes_800},
                         {"waypoints_kav", lanes_kav}};
         gm_comp.update(s.gm_fields);
-        json gm = {{"name", "GameManager"}, {"components", json::array({gm_comp})}};
+        json gm_comps = json::array({gm_comp});
+        for (auto& c : s.gm_components) gm_comps.push_back(c);
+        json gm = {{"name", "GameManager"}, {"components", gm_comps}};
         json lent = {
             {"name", "Lent"},
             {"components",
@@ -117,6 +126,10 @@ class Road {
                                                  {"vertical_falow", s.vertical_follow}}})}};
         json objects = json::array({gm, lent, cam, rider});
         for (auto& o : s.objects) objects.push_back(o);
+        for (auto& [name, object] : s.templates.items()) h_->content().add_template(name, object);
+        for (int i = 0; i < s.build_index; ++i)
+            h_->content().add_scene("pad_" + std::to_string(i),
+                                    {{"format", 1}, {"objects", json::array()}});
         h_->content().add_scene("road", {{"format", 1}, {"objects", objects}});
         EXPECT_TRUE(h_->load("road"));
         EXPECT_TRUE(h_->content_errors().empty());
