@@ -12,7 +12,8 @@
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
 //                                  the saved progress and never writes it back; with --screenshot,
 //                                  the end panel 4 s after the result; on a score level:
-//                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..
+//                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;
+//                                  with --frames N it stops after N frames (timeout) to shoot
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -77,6 +78,7 @@ struct Options {
     std::string scene;
     std::string screenshot;
     int frames = 600;
+    bool frames_given = false;  // --frames on the command line (a score autopilot stops there)
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
@@ -139,8 +141,10 @@ std::optional<Options> parse(int argc, char** argv) {
                 std::fprintf(stderr, "zulan: %s takes a whole number\n", argv[i - 1]);
                 return std::nullopt;
             }
-            if (a == "--frames")
+            if (a == "--frames") {
                 o.frames = int(n);
+                o.frames_given = true;
+            }
             else
                 o.seed = n;
         } else if (a == "--click") {
@@ -223,10 +227,12 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     auto target = screenshot_target(o, world);
     if (world.find_first<zulan::gamemanager2>()) {
         // A score level: the physics bike's autopilot.
-        zulan::ScoreAutopilot::Run run = zulan::ScoreAutopilot::play(world, o.seed);
+        // With --frames the ride stops there (a mid-ride screenshot), else at its result.
+        double max_sec = o.frames_given ? o.frames / 60.0 : 600.0;
+        zulan::ScoreAutopilot::Run run = zulan::ScoreAutopilot::play(world, o.seed, max_sec);
         std::printf("%s\n", run.line().c_str());
         if (target) {
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < (o.frames_given ? 0 : 60); ++i) {
                 world.frame(1.0f / 60.0f);
                 world.input().begin_frame();
             }
