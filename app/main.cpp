@@ -5,13 +5,14 @@
 //                                  with --screenshot, draw the last frame at 1280x720 to a PNG
 //   --scene <index|name>           the scene to start with (default "menu"; "demo" shows the
 //                                  widgets and UI motions)
-//   zulan --headless --scene N --autopilot [--seed S] [--screenshot out.png]
+//   zulan --headless --scene N --autopilot [--seed S] [--frames N] [--screenshot out.png]
 //                                  the autopilot plays the ride level to its end (or ten minutes of
 //                                  game time) through touches and buttons, and prints one line:
 //                                  result: victory|crash|caught|out_of_fuel|failed|timeout
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
 //                                  the saved progress and never writes it back; with --screenshot,
-//                                  the end panel 4 s after the result; on a score level:
+//                                  the end panel 4 s after the result (with --frames, the ride
+//                                  after that many frames); on a score level:
 //                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
@@ -75,6 +76,7 @@ struct Options {
     std::string scene;
     std::string screenshot;
     int frames = 600;
+    bool frames_given = false;  // with --autopilot: stop after that many frames (mid-ride shots)
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
@@ -137,9 +139,10 @@ std::optional<Options> parse(int argc, char** argv) {
                 std::fprintf(stderr, "zulan: %s takes a whole number\n", argv[i - 1]);
                 return std::nullopt;
             }
-            if (a == "--frames")
+            if (a == "--frames") {
                 o.frames = int(n);
-            else
+                o.frames_given = true;
+            } else
                 o.seed = n;
         } else if (a == "--click") {
             if (!value(v)) return std::nullopt;
@@ -167,7 +170,7 @@ const char* kUsage =
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
-    "             [--seed S] [--screenshot FILE]\n"
+    "             [--seed S] [--frames N] [--screenshot FILE]\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
@@ -235,9 +238,14 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zulan::Autopilot::Settings settings;
     settings.stay_lane = o.stay_lane;
     zulan::Autopilot pilot(settings);
-    zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot);
+    zulan::AutopilotRun::Limits limits;
+    if (o.frames_given) limits.max_frames = o.frames;
+    zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot, limits);
     std::printf("%s\n", run.line().c_str());
-    if (target) {
+    if (target && o.frames_given) {
+        // A shot of the ride at that frame, not of an end panel.
+        if (!shoot(world, *target, o.screenshot)) return 1;
+    } else if (target) {
         // The end panels pop in over a few seconds: shoot them settled.
         for (int i = 0; i < 240; ++i) {
             world.frame(1.0f / 60.0f);
