@@ -11,9 +11,10 @@
 //                                  result: victory|crash|caught|out_of_fuel|failed|timeout
 //                                  time: <game seconds>  coins: <coins earned>; it starts from
 //                                  the saved progress and never writes it back; with --screenshot,
-//                                  the end panel 4 s after the result (with --frames, the ride
-//                                  after that many frames); on a score level:
-//                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..
+//                                  the end panel 4 s after the result; on a score level:
+//                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;
+//                                  with --frames N either autopilot stops after N frames
+//                                  (timeout) and shoots the ride there
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -35,8 +36,12 @@
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +56,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/net/net_system.hpp"
 #include "engine/net/playfab.hpp"
 #include "engine/platform/app.hpp"
 #include "engine/platform/offscreen.hpp"
@@ -74,9 +80,10 @@ struct Options {
     bool headless = false;
     bool check_content = false;
     std::string scene;
+    bool scene_given = false;
     std::string screenshot;
     int frames = 600;
-    bool frames_given = false;  // with --autopilot: stop after that many frames (mid-ride shots)
+    bool frames_given = false;  // --frames on the command line (an autopilot stops there)
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
@@ -115,6 +122,7 @@ std::optional<Options> parse(int argc, char** argv) {
             o.check_content = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
+            o.scene_given = true;
         } else if (a == "--policy") {
             if (!value(v)) return std::nullopt;
             if (v == "autopilot") {
@@ -133,10 +141,13 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.expand)) return std::nullopt;
         } else if (a == "--frames" || a == "--seed") {
             if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-            if (!end || *end) {
-                std::fprintf(stderr, "zulan: %s takes a whole number\n", argv[i - 1]);
+            // Digits only: no sign, no spaces, nothing after, and within range.
+            uint64_t n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            const uint64_t most = a == "--frames" ? uint64_t(INT32_MAX) : UINT64_MAX;
+            if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n > most) {
+                std::fprintf(stderr, "zulan: %s takes a whole number from 0 to %llu, not \"%s\"\n",
+                             argv[i - 1], (unsigned long long)most, v.c_str());
                 return std::nullopt;
             }
             if (a == "--frames") {
@@ -174,6 +185,27 @@ const char* kUsage =
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
+
+// The scene named on the command line, by build index or name; an error text (with the scenes
+// there are) when there is no such scene or it is not made yet.
+std::string scene_arg_error(const zl::ContentLibrary& content, const Options& o) {
+    if (!o.scene_given) return {};
+    const zl::SceneInfo* s = nullptr;
+    const std::string& a = o.scene;
+    int idx = 0;
+    auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), idx);
+    bool numeric = !a.empty() && ec == std::errc() && end == a.data() + a.size();
+    s = numeric ? content.scene_by_index(idx) : content.scene_by_name(a);
+    if (s && s->exists) return {};
+    std::string made;
+    for (const auto& x : content.build_list())
+        if (x.exists) made += fmt::format("{}{} ({})", made.empty() ? "" : ", ", x.name, x.index);
+    std::string what = s ? fmt::format("scene \"{}\" ({}) is not made yet", s->name, s->index)
+                       : numeric ? fmt::format("no scene with build index {}", a)
+                                 : fmt::format("no scene named \"{}\"", a);
+    return fmt::format("zulan: --scene {}: {}; the scenes are: {}", a, what,
+                       made.empty() ? "none" : made);
+}
 
 bool load_scene_arg(zl::World& world, const std::string& scene) {
     if (scene.empty()) return world.scenes().load_now("menu");
@@ -224,10 +256,12 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     auto target = screenshot_target(o, world);
     if (world.find_first<zulan::gamemanager2>()) {
         // A score level: the physics bike's autopilot.
-        zulan::ScoreAutopilot::Run run = zulan::ScoreAutopilot::play(world, o.seed);
+        // With --frames the ride stops there (a mid-ride screenshot), else at its result.
+        double max_sec = o.frames_given ? o.frames / 60.0 : 600.0;
+        zulan::ScoreAutopilot::Run run = zulan::ScoreAutopilot::play(world, o.seed, max_sec);
         std::printf("%s\n", run.line().c_str());
         if (target) {
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < (o.frames_given ? 0 : 60); ++i) {
                 world.frame(1.0f / 60.0f);
                 world.input().begin_frame();
             }
@@ -340,6 +374,9 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     for (; f < o.frames && !world.quit_requested(); ++f) {
         world.frame(dt);
         world.input().begin_frame();
+        // Headless frames run far faster than the clock: each backend answer is awaited so it
+        // arrives in the frame after its call, as at a real frame rate on a near server.
+        zl::net::playfab(world).wait_for_answers(std::chrono::seconds(15));
     }
     store.save();
     int rc = 0;
@@ -361,7 +398,14 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     zl::AppOptions app_options;
     app_options.gpu = o.gpu;
     zl::App app(world, app_options);
-    if (!app.open()) return 1;
+    if (!app.open()) {
+        if (app.no_display())
+            std::fputs(
+                "zulan: no display to open a window on (is DISPLAY set?); "
+                "--headless runs without one\n",
+                stderr);
+        return app.no_display() ? 2 : 1;
+    }
     if (!load_scene_arg(world, o.scene)) zl::log::error("no scene to start with");
     int rc = app.run();
     store.save();
@@ -403,6 +447,15 @@ int main(int argc, char** argv) {
     zl::register_engine_types(zl::Registry::global());
     zulan::register_game_types(zl::Registry::global());
 
+    {
+        std::error_code ec;
+        const std::filesystem::path root = opts->content_dir;
+        if (!std::filesystem::is_regular_file(root / "project.json", ec)) {
+            std::fprintf(stderr, "zulan: --content %s: no content folder there (no project.json)\n",
+                         opts->content_dir.c_str());
+            return 2;
+        }
+    }
     if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;
     if (!opts->expand.empty()) return print_expanded(*opts);
 
@@ -421,6 +474,10 @@ int main(int argc, char** argv) {
     }
     if (opts->autopilot && !opts->headless) {
         std::fputs("zulan: --autopilot needs --headless\n", stderr);
+        return 2;
+    }
+    if (std::string e = scene_arg_error(content, *opts); !e.empty()) {
+        std::fprintf(stderr, "%s\n", e.c_str());
         return 2;
     }
     if (opts->headless) return run_headless(*opts, content);

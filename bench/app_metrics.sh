@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Measures the windowed game from outside the process, on the demo scene: time from start to the
-# first presented frame, resident memory after 10 s, and CPU over the next 5 s.
-# Runs under Xvfb when there is no display. Usage: bench/app_metrics.sh [build/zulan]
+# Measures the windowed game from outside the process, on one scene (the demo unless told):
+# time from start to the first presented frame, resident memory after 10 s, and CPU over the
+# next 5 s. Runs under Xvfb when there is no display.
+# Usage: bench/app_metrics.sh [build/zulan] [scene]     e.g. bench/app_metrics.sh build/zulan menu
 set -euo pipefail
 bin="${1:-build/zulan}"
+scene="${2:-demo}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${ZULAN_UNDER_XVFB:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "needs a display or xvfb-run (Debian: xvfb)"; exit 1; }
   ZULAN_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
@@ -12,7 +14,7 @@ data=$(mktemp -d)
 log="$data/stderr"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ZULAN_TRACE_STARTUP=1
 t0=$(date +%s.%N)
-"$bin" --data-dir "$data" --scene demo ${ZULAN_EXTRA_ARGS:-} 2>"$log" &
+"$bin" --data-dir "$data" --scene "$scene" ${ZULAN_EXTRA_ARGS:-} 2>"$log" &
 pid=$!
 until grep -q "first frame presented" "$log" 2>/dev/null; do
   kill -0 "$pid" 2>/dev/null || { echo "game exited early:"; cat "$log"; exit 1; }

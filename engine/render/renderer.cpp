@@ -334,10 +334,15 @@ void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
     columns(soil_w, [&](float xa, float xb, float ua, float ub) {
         Vec2 ta{xa, height(xa)}, tb{xb, height(xb)};
         // Rows follow the surface down until the higher end is under the view or the band's
-        // bottom (the last row may reach a little past it).
-        for (float d = 0; std::max(ta.y, tb.y) - d > bottom; d += soil_w)
-            emit_quad({xa, ta.y - d}, {xb, tb.y - d}, {xb, tb.y - d - soil_w},
-                      {xa, ta.y - d - soil_w}, ua, ub, 0, 1, soil, soil_c);
+        // bottom; the last row is cut there, its tile cut to the same share.
+        for (float d = 0; std::max(ta.y, tb.y) - d > bottom; d += soil_w) {
+            float ya = std::max(ta.y - d - soil_w, bottom),
+                  yb = std::max(tb.y - d - soil_w, bottom);
+            float va = std::clamp((ta.y - d - ya) / soil_w, 0.0f, 1.0f);
+            float vb = std::clamp((tb.y - d - yb) / soil_w, 0.0f, 1.0f);
+            emit_quad({xa, ta.y - d}, {xb, tb.y - d}, {xb, yb}, {xa, ya}, ua, ub, 0,
+                      std::max(va, vb), soil, soil_c);
+        }
     });
     flush(soil);
 

@@ -184,6 +184,7 @@ StoryRun StoryRun::play(zl::World& w, const Limits& limits,
                 ++attempts[index];
                 if (!won && attempts[index] >= limits.max_ride_attempts) break;
                 // The panels come up over a few seconds; a finger waits for each button.
+                if (won) p.wait(limits.victory_watch_sec, alive);
                 while (alive && !overdue()) {
                     bool tapped = won ? p.tap_any(kAfterVictory) : p.tap_any({"btn_againe"});
                     p.wait(tapped ? limits.tap_gap_sec : limits.frame_dt_sec, alive);

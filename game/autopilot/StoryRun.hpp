@@ -17,8 +17,11 @@ namespace zulan {
 
 struct StoryRun {
     struct Limits {
-        float read_sec = 1.2f;       // a page or line stays this long before the next tap
-        float tap_gap_sec = 0.8f;    // between taps on the panels after a ride
+        float read_sec = 1.2f;     // a page or line stays this long before the next tap
+        float tap_gap_sec = 0.8f;  // between taps on the panels after a ride
+        // A won ride's panel is watched this long first: its skill bar fills for 3 s, and the
+        // wheelie coins and one-time gifts are paid when it is full.
+        float victory_watch_sec = 4.0f;
         double max_scene_sec = 900;  // a scene that never ends stops the run
         int max_ride_attempts = 4;   // tries of one ride level before the run stops
         float frame_dt_sec = 1.0f / 60.0f;

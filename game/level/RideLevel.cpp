@@ -8,6 +8,7 @@
 #include "engine/core/random.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_expand.hpp"
+#include "game/ride/Gamemanager.hpp"
 
 namespace zulan {
 
@@ -262,7 +263,7 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
     Reader r(ctx);
     r.keys(level, "",
            {"format", "expand", "theme", "length", "music", "boss", "traffic", "odds", "obstacles",
-            "pedestrians", "police", "turbos", "hazards", "rival", "script", "objects",
+            "pedestrians", "police", "turbos", "hazards", "gift", "rival", "script", "objects",
             "add_children", "overrides"});
     const json* base = ctx.data(kBase);
     const json* themes = ctx.data(kThemes);
@@ -299,6 +300,21 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
             (*st.coin_text)["color"] = (*t)["hud_text"];
             tile = t->value("road", "road_segment");
         }
+    }
+
+    // The gift is the level manager's by build index; the level file says which it expects,
+    // so a level moved in the build list is caught.
+    if (level.contains("gift")) {
+        const json& g = level["gift"];
+        const char* pays = Gamemanager::gift_key(ctx.build_index());
+        std::string says = g.is_string() ? g.get<std::string>() : "";
+        if (!g.is_null() && !g.is_string())
+            ctx.error("/gift", "expected a gift key or null, not " + zl::describe_json(g));
+        else if (says != (pays ? pays : ""))
+            ctx.error("/gift", "build index " + std::to_string(ctx.build_index()) + " pays " +
+                                   (pays ? "\"" + std::string(pays) + "\"" : "no gift") +
+                                   ", the level says " +
+                                   (g.is_null() ? "none" : "\"" + says + "\""));
     }
 
     double length = r.number(level, "length", "", 1, true).value_or(1000);

@@ -51,6 +51,8 @@ void PlayfabDisplayName::UpdateNamePlayer() {
         return;
     }
     waiting_ = true;
+    show(massage, false);
+    show(erroe_massage, false);
     show(Loading_rigester, true);
     auto self = ref<PlayfabDisplayName>();
     zl::net::playfab(world()).call(

@@ -9,6 +9,7 @@
 
 #include "engine/core/registry.hpp"
 #include "engine/core/routine.hpp"
+#include "game/score/score_leaderboards.hpp"
 
 namespace zulan {
 
@@ -16,7 +17,7 @@ struct BoardInfo {
     std::string statistic, title, value_header;
 };
 
-class SampleManager : public zl::Behaviour {
+class SampleManager : public zl::Behaviour, public score_leaderboards {
   public:
     zl::Ref<zl::GameObject> Panel_displayname, loading, error_massage, error_database;
     int currentLeaderboard = 0;
@@ -31,7 +32,7 @@ class SampleManager : public zl::Behaviour {
     void start() override;
     void on_disable() override;
 
-    void RefreshLeaderboards();
+    void RefreshLeaderboards() override;
     void NextLeaderboard();
     void PrevLeaderboard();
     void PostBestTime();

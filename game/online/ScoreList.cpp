@@ -3,6 +3,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "game/online/Entry.hpp"
 #include "game/online/PlayfabManager.hpp"
 
@@ -16,16 +17,23 @@ void ScoreList::ShowLeaderboard(const std::string& boardName, const std::string&
     for (const auto& e : rows) {
         if (shown++ == PlayfabManager::MaxLeaderboardEntries) break;
         add_row({std::to_string(e.Position + 1), e.DisplayName ? *e.DisplayName : e.PlayFabId,
-                 std::to_string(e.StatValue)});
+                 std::to_string(e.StatValue)},
+                shown - 1);
     }
-    if (rows.empty()) add_row({"Leaderboard is empty", "", ""});
+    if (rows.empty()) add_row({"Leaderboard is empty", "", ""}, 0);
     if (auto* t = titlePanelText.get()) t->set_text(boardTitle);
     if (auto* t = headerPanelText.get()) t->set_text(valueName);
 }
 
-void ScoreList::add_row(const EntryModel& model) {
+void ScoreList::add_row(const EntryModel& model, int index) {
     zl::GameObject* row = world().spawn(entryTemplate, &object());
     if (!row) return;
+    int column = columnRows > 0 ? index / columnRows : 0;
+    int line = columnRows > 0 ? index % columnRows : index;
+    if (auto* rt = row->get<zl::RectTransform>()) {
+        rt->anchored_position.x -= float(column) * columnSpacing;
+        rt->anchored_position.y -= float(line) * rowSpacing;
+    }
     if (auto* entry = row->get<Entry>())
         entry->Set(model);
     else
@@ -35,7 +43,10 @@ void ScoreList::add_row(const EntryModel& model) {
 void ScoreList::describe(zl::Describe<ScoreList>& d) {
     d.field("entryTemplate", &ScoreList::entryTemplate)
         .field("titlePanelText", &ScoreList::titlePanelText)
-        .field("headerPanelText", &ScoreList::headerPanelText);
+        .field("headerPanelText", &ScoreList::headerPanelText)
+        .field("rowSpacing", &ScoreList::rowSpacing)
+        .field("columnRows", &ScoreList::columnRows)
+        .field("columnSpacing", &ScoreList::columnSpacing);
 }
 
 }  // namespace zulan

@@ -14,13 +14,18 @@ class ScoreList : public zl::Behaviour {
   public:
     zl::TemplateRef entryTemplate;  // the row, with an Entry
     zl::Ref<zl::Text> titlePanelText, headerPanelText;
+    // Where row k goes: the template's place moved down k * rowSpacing (canvas units), in
+    // columns of columnRows rows (0: one column) columnSpacing apart, first column on the right.
+    float rowSpacing = 0;
+    int columnRows = 0;
+    float columnSpacing = 0;
 
     void ShowLeaderboard(const std::string& boardName, const std::string& boardTitle,
                          const std::string& valueName);
     static void describe(zl::Describe<ScoreList>& d);
 
   private:
-    void add_row(const EntryModel& model);
+    void add_row(const EntryModel& model, int index);
 };
 
 }  // namespace zulan

@@ -276,7 +276,7 @@ void Gamemanager::finish_victory() {
 
     // One-time gifts, the rating offer and the extra panel, by the level just won.
     const int b = w.scenes().active_index();
-    const char* gift = b == 5 ? "gift" : b == 13 ? "gift1" : b == 18 ? "gift2" : nullptr;
+    const char* gift = gift_key(b);
     if (gift && !w.store().has(gift)) {
         queue_after_victory(panel_Gift);
         w.store().set_int(gift, 1);
@@ -294,6 +294,19 @@ void Gamemanager::finish_victory() {
     } else {
         show(victory_panel, false);
         next_after_victory();
+    }
+}
+
+const char* Gamemanager::gift_key(int build_index) {
+    switch (build_index) {
+        case 5:
+            return "gift";
+        case 13:
+            return "gift1";
+        case 18:
+            return "gift2";
+        default:
+            return nullptr;
     }
 }
 

@@ -134,6 +134,8 @@ class Gamemanager : public zl::Behaviour {
     // Pays at once the victory coins made but not landed yet (the panel is left early).
     void pay_victory_coins();
     int victory_coins_due() const { return victory_coins_due_; }
+    // The one-time gift a victory at this build index pays ("gift", "gift1", "gift2"), or null.
+    static const char* gift_key(int build_index);
     static void describe(zl::Describe<Gamemanager>& d);
 
   private:

@@ -65,6 +65,8 @@ TEST_F(RideLevelFile, ABrokenFieldIsNamedWithTheLevelFileAndItsPath) {
         {{{"turbos", {{{"lane", 1}}}}}, "/turbos/0/at", "missing"},
         {{{"hazards", {{"every", 0}}}}, "/hazards/every", "at least"},
         {{{"script", {{"speed", 3}}}}, "/script", "\"type\""},
+        // ride_1 is build index 2, which pays no gift.
+        {{{"gift", "gift1"}}, "/gift", "build index 2 pays no gift"},
         {{{"overrides", {{"Canvas/nothing", {{"active", false}}}}}},
          "/overrides/Canvas/nothing",
          "no object"},
@@ -137,6 +139,47 @@ TEST_F(RideLevelFile, TheRoadCarriesAMarkerAtEveryStepOfTrafficFromTheStartToPas
         EXPECT_GE(*xs.rbegin(), c.length + 150) << "waves stop too early";
         auto* gm = h.find("GameManager")->get<zulan::Gamemanager>();
         EXPECT_FLOAT_EQ(gm->mount_target, float(c.length));
+    }
+}
+
+TEST_F(RideLevelFile, HazardsReachEveryLaneAtTheLevelsPaceAndAlwaysLeaveAWayThrough) {
+    struct Case {
+        double every, from, length;
+    };
+    for (const Case c : {Case{240, 60, 700}, Case{150, 30, 1500}, Case{80, 100, 400}}) {
+        SCOPED_TRACE("every " + std::to_string(c.every));
+        testkit::Harness h;
+        h.content().add_scene(
+            "ride_1",
+            level_of({{"length", c.length}, {"hazards", {{"every", c.every}, {"from", c.from}}}}));
+        ASSERT_TRUE(h.load("ride_1"));
+        std::vector<std::pair<float, std::string>> placed;  // x, lane layer
+        for (auto& child : h.find("hazards")->children()) {
+            EXPECT_EQ(child->tag, "obstacle");
+            placed.push_back({child->position().x, child->get<SpriteRenderer>()->sorting_layer});
+        }
+        ASSERT_FALSE(placed.empty());
+        std::sort(placed.begin(), placed.end());
+        for (size_t i = 1; i < placed.size(); ++i) {
+            EXPECT_GE(placed[i].first - placed[i - 1].first, c.every / 8 - 0.1)
+                << "two lanes shut at once near x " << placed[i].first;
+            EXPECT_NE(placed[i].second, placed[i - 1].second) << "the same lane twice running";
+        }
+        EXPECT_LT(placed.back().first, c.length) << "past the target";
+        // Each lane: its first hazard soon after `from`, then one about every `every`.
+        for (const char* lane : {"1", "2", "3", "4"}) {
+            SCOPED_TRACE(std::string("lane ") + lane);
+            float last = float(c.from - c.every / 16);
+            int count = 0;
+            for (auto& [x, l] : placed) {
+                if (l != lane) continue;
+                EXPECT_LE(x - last, c.every * 2 + 1) << "a stretch where the lane is safe";
+                last = x;
+                ++count;
+            }
+            EXPECT_GE(count, int((c.length - c.from) / c.every) - 1);
+            EXPECT_LE(c.length - last, c.every * 2 + 20) << "safe to the end";
+        }
     }
 }
 

@@ -179,3 +179,21 @@ TEST_F(Client, AHandlerThatThrowsStaysInsideTheClient) {
 
 }  // namespace
 }  // namespace zulan::test
+
+namespace zulan::test {
+namespace {
+
+// Straight to the server, whose connections stay open between calls.
+TEST_F(Client, CallsStraightToTheServerOverOneKeptConnection) {
+    net().configure({"zulan", server->url(), 2000});
+    Outcome login, t1, t2;
+    send("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}, {"CreateAccount", true}}, login);
+    ASSERT_TRUE(wall_until([&] { return login.ok + login.failed > 0; }, 5));
+    EXPECT_EQ(login.ok, 1);
+    send("GetTime", json::object(), t1);
+    send("GetTime", json::object(), t2);
+    ASSERT_TRUE(wall_until([&] { return t1.ok + t2.ok == 2; }, 5));
+}
+
+}  // namespace
+}  // namespace zulan::test

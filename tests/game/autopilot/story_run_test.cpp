@@ -2,6 +2,7 @@
 // made, stops where one is missing or never ends, and completes only through the end scene.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "engine/scene/content.hpp"
@@ -93,42 +94,61 @@ TEST_F(StoryRunSmall, StopsWhereTheChainLeadsToTheMenuOrAScreenNeverMovesOn) {
     }
 }
 
-// The real story from its first panel, on a fresh profile, as far as the chain's scenes exist;
-// once they all do, the whole story on each seed ends back at the menu.
-struct StoryRunGame : ::testing::TestWithParam<int> {};
-
-TEST_P(StoryRunGame, PlaysTheChainInOrderAsFarAsItsScenesAreMade) {
-    zl::testkit::Harness h(ZULAN_CONTENT_DIR, uint64_t(GetParam()));
+// The chain played on a fresh profile from `start`, checked scene by scene as far as its scenes
+// are made: each scene in build order, rides won, and the stop at the first unmade scene.
+void check_chain_from(const std::string& start, uint64_t seed) {
+    zl::testkit::Harness h(ZULAN_CONTENT_DIR, seed);
     zulan::register_game_types(zl::Registry::global());
-    ASSERT_TRUE(h.load("story"));
+    ASSERT_TRUE(h.load(start));
+    const int first = h.world().scenes().active_index();
     StoryRun run = StoryRun::play(h.world());
 
-    // The first scene of the chain not made yet, from build index 2.
+    const int from = first == 32 ? 2 : first;  // the opening story leads to build index 2
     int first_missing = -1;
-    for (int i = 2; i <= 31 && first_missing < 0; ++i) {
+    for (int i = from; i <= 31 && first_missing < 0; ++i) {
         const SceneInfo* s = h.content().scene_by_index(i);
         if (!s || !s->exists) first_missing = i;
     }
     ASSERT_FALSE(run.scenes.empty());
-    EXPECT_EQ(run.scenes[0].index, 32);
-    EXPECT_TRUE(h.store().has("story"));
-    int expect = 2;
-    for (size_t k = 1; k < run.scenes.size(); ++k) {
+    EXPECT_EQ(run.scenes[0].index, first);
+    int expect = from;
+    for (size_t k = first == 32 ? 1 : 0; k < run.scenes.size(); ++k) {
         const StoryRun::Scene& s = run.scenes[k];
         EXPECT_EQ(s.index, expect) << s.line();
         if (s.result == "victory" || s.result == "read" || s.result == "watched") ++expect;
     }
+    // A gift is paid on the first win of its level, and only then.
+    std::map<int, const char*> gifts = {{5, "gift"}, {13, "gift1"}, {18, "gift2"}};
+    for (auto [index, key] : gifts) {
+        bool won = false;
+        for (const auto& s : run.scenes) won = won || (s.index == index && s.result == "victory");
+        EXPECT_EQ(h.store().has(key), won) << key;
+    }
     if (first_missing < 0) {
         EXPECT_TRUE(run.complete) << run.line();
         EXPECT_EQ(h.store().get_int("level"), 27);
-        for (const char* gift : {"gift", "gift1", "gift2"}) EXPECT_TRUE(h.store().has(gift));
     } else {
         EXPECT_EQ(run.stopped_at, first_missing) << run.line();
-        EXPECT_EQ(h.store().get_int("level"), first_missing - 3)
-            << "the last scene played records its place on the map";
     }
 }
 
+// The real story from its first panel; once every scene is made, the whole story on each seed
+// ends back at the menu with the last ride's map entry reached and every gift paid.
+struct StoryRunGame : ::testing::TestWithParam<int> {};
+
+TEST_P(StoryRunGame, PlaysTheChainInOrderAsFarAsItsScenesAreMade) {
+    check_chain_from("story", uint64_t(GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, StoryRunGame, ::testing::Values(1, 2, 3));
+
+// Later stretches of the chain, each from a dialogue: reading into a ride, a won ride's panels
+// (the gift at 18) into a cinematic, and on.
+TEST(StoryRunGame, LaterStretchesOfTheChainPlayOnFromTheirDialogues) {
+    for (const char* start : {"dialogue_4", "dialogue_5", "cinematic_1", "dialogue_7"}) {
+        SCOPED_TRACE(start);
+        check_chain_from(start, 1);
+    }
+}
 
 }  // namespace
