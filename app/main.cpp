@@ -36,6 +36,7 @@
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
+//   --back                         headless: press the device back key, in order with --click
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -94,7 +95,8 @@ struct Options {
     bool story = false;  // --story: the whole story from "story"
     std::string expand;
     int stay_lane = -1;               // --policy stay:<lane>
-    std::vector<std::string> clicks;  // buttons tapped, in order, before the frames run
+    // Buttons tapped, in order, before the frames run; "" is a press of the back key.
+    std::vector<std::string> clicks;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -158,6 +160,8 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (a == "--click") {
             if (!value(v)) return std::nullopt;
             o.clicks.push_back(v);
+        } else if (a == "--back") {
+            o.clicks.push_back("");  // an empty path stands for the back key
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -179,7 +183,7 @@ std::optional<Options> parse(int argc, char** argv) {
 const char* kUsage =
     "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
-    "                        [--click PATH]...\n"
+    "                        [--click PATH | --back]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
     "             [--seed S] [--frames N] [--screenshot FILE]\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
@@ -368,7 +372,13 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
             world.frame(dt);
             world.input().begin_frame();
         }
-        if (!tap_path(world, path, touch++)) return 1;
+        if (path.empty()) {
+            world.input().back_pressed = true;
+            world.frame(dt);
+            world.input().begin_frame();
+        } else if (!tap_path(world, path, touch++)) {
+            return 1;
+        }
     }
     int f = 0;
     for (; f < o.frames && !world.quit_requested(); ++f) {
