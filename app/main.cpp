@@ -32,6 +32,7 @@
 //   --gpu                          draw through SDL's accelerated renderer (window only)
 //   --backend URL                  the online backend (e.g. a local build/zulan-server); else
 //                                  ZULAN_BACKEND_URL, else content/project.json "backend"
+//   zulan --print-backend          print that address (an empty line: no backend) and exit
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
@@ -91,6 +92,7 @@ struct Options {
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    bool print_backend = false;
     bool story = false;  // --story: the whole story from "story"
     std::string expand;
     int stay_lane = -1;               // --policy stay:<lane>
@@ -168,6 +170,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--print-backend") {
+            o.print_backend = true;
         } else if (a == "--backend") {
             if (!value(o.backend)) return std::nullopt;
         } else if (a == "--help" || a == "-h") {
@@ -476,6 +480,11 @@ int main(int argc, char** argv) {
     if (opts->story && !opts->autopilot) {
         std::fputs("zulan: --story needs --autopilot\n", stderr);
         return 2;
+    }
+    if (opts->print_backend) {
+        // The address the game would use (empty: none); scripts/play starts a server if so.
+        std::printf("%s\n", zl::net::resolve_backend(content.settings().backend).base_url.c_str());
+        return 0;
     }
     if (opts->autopilot && !opts->headless) {
         std::fputs("zulan: --autopilot needs --headless\n", stderr);
