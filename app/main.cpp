@@ -35,9 +35,12 @@
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +79,7 @@ struct Options {
     bool headless = false;
     bool check_content = false;
     std::string scene;
+    bool scene_given = false;
     std::string screenshot;
     int frames = 600;
     bool frames_given = false;  // --frames on the command line (a score autopilot stops there)
@@ -117,6 +121,7 @@ std::optional<Options> parse(int argc, char** argv) {
             o.check_content = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
+            o.scene_given = true;
         } else if (a == "--policy") {
             if (!value(v)) return std::nullopt;
             if (v == "autopilot") {
@@ -135,10 +140,13 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.expand)) return std::nullopt;
         } else if (a == "--frames" || a == "--seed") {
             if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-            if (!end || *end) {
-                std::fprintf(stderr, "zulan: %s takes a whole number\n", argv[i - 1]);
+            // Digits only: no sign, no spaces, nothing after, and within range.
+            uint64_t n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            const uint64_t most = a == "--frames" ? uint64_t(INT32_MAX) : UINT64_MAX;
+            if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n > most) {
+                std::fprintf(stderr, "zulan: %s takes a whole number from 0 to %llu, not \"%s\"\n",
+                             argv[i - 1], (unsigned long long)most, v.c_str());
                 return std::nullopt;
             }
             if (a == "--frames") {
@@ -177,6 +185,27 @@ const char* kUsage =
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
+
+// The scene named on the command line, by build index or name; an error text (with the scenes
+// there are) when there is no such scene or it is not made yet.
+std::string scene_arg_error(const zl::ContentLibrary& content, const Options& o) {
+    if (!o.scene_given) return {};
+    const zl::SceneInfo* s = nullptr;
+    const std::string& a = o.scene;
+    int idx = 0;
+    auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), idx);
+    bool numeric = !a.empty() && ec == std::errc() && end == a.data() + a.size();
+    s = numeric ? content.scene_by_index(idx) : content.scene_by_name(a);
+    if (s && s->exists) return {};
+    std::string made;
+    for (const auto& x : content.build_list())
+        if (x.exists) made += fmt::format("{}{} ({})", made.empty() ? "" : ", ", x.name, x.index);
+    std::string what = s ? fmt::format("scene \"{}\" ({}) is not made yet", s->name, s->index)
+                       : numeric ? fmt::format("no scene with build index {}", a)
+                                 : fmt::format("no scene named \"{}\"", a);
+    return fmt::format("zulan: --scene {}: {}; the scenes are: {}", a, what,
+                       made.empty() ? "none" : made);
+}
 
 bool load_scene_arg(zl::World& world, const std::string& scene) {
     if (scene.empty()) return world.scenes().load_now("menu");
@@ -364,7 +393,14 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     zl::AppOptions app_options;
     app_options.gpu = o.gpu;
     zl::App app(world, app_options);
-    if (!app.open()) return 1;
+    if (!app.open()) {
+        if (app.no_display())
+            std::fputs(
+                "zulan: no display to open a window on (is DISPLAY set?); "
+                "--headless runs without one\n",
+                stderr);
+        return app.no_display() ? 2 : 1;
+    }
     if (!load_scene_arg(world, o.scene)) zl::log::error("no scene to start with");
     int rc = app.run();
     store.save();
@@ -406,6 +442,15 @@ int main(int argc, char** argv) {
     zl::register_engine_types(zl::Registry::global());
     zulan::register_game_types(zl::Registry::global());
 
+    {
+        std::error_code ec;
+        const std::filesystem::path root = opts->content_dir;
+        if (!std::filesystem::is_regular_file(root / "project.json", ec)) {
+            std::fprintf(stderr, "zulan: --content %s: no content folder there (no project.json)\n",
+                         opts->content_dir.c_str());
+            return 2;
+        }
+    }
     if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;
     if (!opts->expand.empty()) return print_expanded(*opts);
 
@@ -424,6 +469,10 @@ int main(int argc, char** argv) {
     }
     if (opts->autopilot && !opts->headless) {
         std::fputs("zulan: --autopilot needs --headless\n", stderr);
+        return 2;
+    }
+    if (std::string e = scene_arg_error(content, *opts); !e.empty()) {
+        std::fprintf(stderr, "%s\n", e.c_str());
         return 2;
     }
     if (opts->headless) return run_headless(*opts, content);

@@ -1,6 +1,7 @@
 #include "engine/core/fields.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <typeinfo>
 
 #include "engine/core/game_object.hpp"
@@ -47,13 +48,33 @@ std::string registered_name_of(const std::type_info& t) {
 }
 
 void Codec<int>::read(const json& j, int& out, ReadContext& ctx, const std::string& path) {
-    if (j.is_number_integer()) {
-        out = j.get<int>();
-    } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
-        out = int(j.get<double>());
+    // Whole numbers only, and only those an int holds: converting anything larger is undefined.
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() <= uint64_t(INT32_MAX)) {
+            out = int(j.get<uint64_t>());
+            return;
+        }
+    } else if (j.is_number_integer()) {
+        int64_t v = j.get<int64_t>();
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            out = int(v);
+            return;
+        }
+    } else if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (std::floor(d) == d && d >= double(INT32_MIN) && d <= double(INT32_MAX)) {
+            out = int(d);
+            return;
+        }
+        if (std::floor(d) != d || !std::isfinite(d)) {
+            ctx.error(path, std::string("expected integer, got ") + describe_json(j));
+            return;
+        }
     } else {
         ctx.error(path, std::string("expected integer, got ") + describe_json(j));
+        return;
     }
+    ctx.error(path, "integer " + j.dump() + " is out of range");
 }
 
 void Codec<Vec2>::read(const json& j, Vec2& out, ReadContext& ctx, const std::string& path) {

@@ -2,6 +2,7 @@
 // How scene values are read from scene data. A Codec<T> reads one JSON value into a T, reports a
 // wrong type with the file and JSON path, and writes a T back (for tests and tools). Object and
 // component references are resolved after every object of the file exists (two-phase load).
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,8 +81,12 @@ template <>
 struct Codec<float> {
     static const char* type_name() { return "float"; }
     static void read(const json& j, float& out, ReadContext& ctx, const std::string& path) {
-        if (j.is_number())
+        // Beyond float range the conversion is undefined: content files are checked for that
+        // when read, values made in memory here.
+        if (j.is_number() && std::fabs(j.get<double>()) <= 3.4028234663852886e38)
             out = j.get<float>();
+        else if (j.is_number())
+            ctx.error(path, "number " + j.dump() + " is out of range");
         else
             ctx.error(path, std::string("expected number, got ") + describe_json(j));
     }

@@ -37,6 +37,13 @@ void error(fmt::format_string<A...> f, A&&... a) {
     write(Level::Error, fmt::format(f, std::forward<A>(a)...));
 }
 
+// Whether this build logs content warnings (below); tests that count them ask this.
+#ifdef ZULAN_CONTENT_WARNINGS
+inline constexpr bool kContentWarnings = true;
+#else
+inline constexpr bool kContentWarnings = false;
+#endif
+
 // A content lookup that found nothing: logged once per distinct key, and only in builds with
 // content warnings (every build but Release), so content mistakes show during development.
 void content_warning(std::string_view what, std::string_view name);

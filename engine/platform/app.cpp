@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -30,6 +31,16 @@ bool App::open() {
         return false;
     }
     video_ = true;
+    // With no display SDL falls back to drivers that show nothing: a window nobody sees would run
+    // until killed. Only a driver asked for by name may be one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    std::string_view d = driver ? driver : "";
+    if ((d == "offscreen" || d == "dummy" || d == "evdev") && !(asked && d == asked)) {
+        no_display_ = true;
+        log::error("video: no display (SDL would use the \"{}\" driver)", d);
+        return false;
+    }
     // Software drawing goes straight to the window's pixels: without this SDL would back the
     // window with an OpenGL context, which loads the GL driver (tens of MiB) for nothing.
     if (!options_.gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

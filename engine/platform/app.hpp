@@ -37,6 +37,8 @@ class App {
 
     // Video, window and renderer; false (logged) when any of them fails.
     bool open();
+    // open() failed because there is no display to show a window on.
+    bool no_display() const { return no_display_; }
     // Frames until the window closes or the game quits; returns the exit code.
     int run();
     // One frame; false once the app should stop.
@@ -66,6 +68,7 @@ class App {
     SDL_Renderer* sdl_renderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     bool video_ = false;
+    bool no_display_ = false;
     bool fullscreen_ = false;
     bool quit_ = false;
     uint64_t last_counter_ = 0;

@@ -1,8 +1,12 @@
 #include "engine/scene/content.hpp"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_expand.hpp"
@@ -10,6 +14,74 @@
 namespace zl {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A value nested deeper than this is refused while parsing: copies and descriptions of JSON
+// recurse, and content never needs more than a few dozen levels.
+constexpr int kMaxNesting = 100;
+
+struct TooDeep {};
+
+// Every number in content must fit the fields that read it: reals within float range, whole
+// numbers within 32 bits. Iterative, so it cannot run out of stack.
+void check_numbers(const json& root, const std::string& file, std::vector<std::string>& errors) {
+    struct Item {
+        const json* v;
+        std::string path;
+    };
+    std::vector<Item> todo{{&root, ""}};
+    while (!todo.empty()) {
+        Item it = std::move(todo.back());
+        todo.pop_back();
+        const json& v = *it.v;
+        const std::string& path = it.path.empty() ? std::string("/") : it.path;
+        if (v.is_object()) {
+            for (auto e = v.begin(); e != v.end(); ++e)
+                todo.push_back({&e.value(), it.path + "/" + e.key()});
+        } else if (v.is_array()) {
+            for (size_t i = 0; i < v.size(); ++i)
+                todo.push_back({&v[i], it.path + "/" + std::to_string(i)});
+        } else if (v.is_number_float()) {
+            double d = v.get<double>();
+            if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX))
+                errors.push_back(file + ": " + path + ": number " + v.dump() + " is out of range");
+        } else if (v.is_number_unsigned()) {
+            if (v.get<uint64_t>() > uint64_t(INT32_MAX))
+                errors.push_back(file + ": " + path + ": number " + v.dump() + " is out of range");
+        } else if (v.is_number_integer()) {
+            int64_t n = v.get<int64_t>();
+            if (n < INT32_MIN || n > INT32_MAX)
+                errors.push_back(file + ": " + path + ": number " + v.dump() + " is out of range");
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<json> parse_content_json(const std::string& text, const std::string& file,
+                                       std::vector<std::string>& errors) {
+    json::parser_callback_t depth_limit = [](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxNesting) throw TooDeep{};
+        return true;
+    };
+    json j;
+    try {
+        j = json::parse(text, depth_limit);
+    } catch (const TooDeep&) {
+        errors.push_back(file + ": values nest deeper than " + std::to_string(kMaxNesting) +
+                         " levels");
+        return std::nullopt;
+    } catch (const json::exception& e) {
+        // Parse errors, and numbers beyond double range (1e400).
+        errors.push_back(file + ": " + e.what());
+        return std::nullopt;
+    }
+    size_t before = errors.size();
+    check_numbers(j, file, errors);
+    if (errors.size() != before) return std::nullopt;
+    return j;
+}
 
 std::optional<json> read_json_file(const fs::path& p, std::vector<std::string>& errors) {
     std::ifstream in(p, std::ios::binary);
@@ -19,12 +91,21 @@ std::optional<json> read_json_file(const fs::path& p, std::vector<std::string>& 
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    try {
-        return json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        errors.push_back(p.string() + ": " + e.what());
+    if (in.bad()) {
+        errors.push_back(p.string() + ": read error");
         return std::nullopt;
     }
+    return parse_content_json(ss.str(), p.string(), errors);
+}
+
+bool is_content_format(const json& doc) {
+    auto it = doc.find("format");
+    return it != doc.end() && it->is_number_integer() && it->get<int64_t>() == kContentFormat;
+}
+
+void dedupe_errors(std::vector<std::string>& errors) {
+    std::set<std::string> seen;
+    std::erase_if(errors, [&](const std::string& e) { return !seen.insert(e).second; });
 }
 
 int ProjectSettings::layer_index(std::string_view name) const {
@@ -65,6 +146,41 @@ bool string_list(const json& j, const std::string& file, const std::string& path
     }
     return true;
 }
+// A number setting within [lo, hi]; anything else is an error naming the range.
+bool read_number(const json& v, const std::string& file, const std::string& path, float& out,
+                 float lo, float hi, std::vector<std::string>& errors) {
+    if (v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi) {
+        out = v.get<float>();
+        return true;
+    }
+    errors.push_back(fmt::format("{}: {}: expected a number from {} to {}, got {}", file, path, lo,
+                                 hi, v.dump()));
+    return false;
+}
+
+bool read_whole(const json& v, const std::string& file, const std::string& path, int& out, int lo,
+                int hi, std::vector<std::string>& errors) {
+    if (v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi) {
+        out = int(v.get<int64_t>());
+        return true;
+    }
+    errors.push_back(fmt::format("{}: {}: expected a whole number from {} to {}, got {}", file,
+                                 path, lo, hi, v.dump()));
+    return false;
+}
+
+void read_vec2(const json& v, const std::string& file, const std::string& path, Vec2& out, float lo,
+               float hi, std::vector<std::string>& errors) {
+    if (!v.is_array() || v.size() != 2) {
+        errors.push_back(fmt::format("{}: {}: expected [x, y], got {}", file, path, v.dump()));
+        return;
+    }
+    Vec2 r = out;
+    if (read_number(v[0], file, path + "/0", r.x, lo, hi, errors) &&
+        read_number(v[1], file, path + "/1", r.y, lo, hi, errors))
+        out = r;
+}
+
 // "backend": {"title_id": "...", "managed": false, "url": "", "timeout_sec": 10}
 void read_backend(const json& v, const std::string& file, const std::string& path,
                   BackendSettings& b, std::vector<std::string>& errors) {
@@ -77,8 +193,8 @@ void read_backend(const json& v, const std::string& file, const std::string& pat
             b.managed = x.get<bool>();
         } else if (k == "url" && x.is_string()) {
             b.url = x.get<std::string>();
-        } else if (k == "timeout_sec" && x.is_number() && x.get<float>() > 0) {
-            b.timeout_sec = x.get<float>();
+        } else if (k == "timeout_sec") {
+            read_number(x, file, path + "/" + k, b.timeout_sec, 0.1f, 600, errors);
         } else {
             errors.push_back(file + ": " + path + "/" + k + ": unknown or malformed setting");
         }
@@ -94,7 +210,11 @@ void ContentLibrary::read_settings(const json& j, const std::string& file,
         const std::string& k = it.key();
         const json& v = it.value();
         std::string path = "/" + k;
-        if (k == "format") continue;
+        if (k == "format") {
+            if (!is_content_format(j))
+                errors.push_back(file + ": /format: expected " + std::to_string(kContentFormat));
+            continue;
+        }
         if (k == "tags") {
             string_list(v, file, path, s.tags, errors);
             if (!s.has_tag("Untagged")) s.tags.insert(s.tags.begin(), "Untagged");
@@ -104,16 +224,17 @@ void ContentLibrary::read_settings(const json& j, const std::string& file,
                 errors.push_back(file + ": " + path + ": at most 16 physics layers");
         } else if (k == "sorting_layers") {
             string_list(v, file, path, s.sorting_layers, errors);
-        } else if (k == "gravity" && v.is_array() && v.size() == 2) {
-            s.gravity = {v[0].get<float>(), v[1].get<float>()};
-        } else if (k == "fixed_step" && v.is_number() && v.get<float>() > 0) {
-            s.fixed_step = v.get<float>();
-        } else if (k == "max_steps_per_frame" && v.is_number_integer()) {
-            s.max_steps_per_frame = std::max(1, v.get<int>());
-        } else if (k == "target_frame_rate" && v.is_number_integer()) {
-            s.target_frame_rate = v.get<int>();
-        } else if (k == "reference_resolution" && v.is_array() && v.size() == 2) {
-            s.reference_resolution = {v[0].get<float>(), v[1].get<float>()};
+        } else if (k == "gravity") {
+            read_vec2(v, file, path, s.gravity, -1000, 1000, errors);
+        } else if (k == "fixed_step") {
+            // From 10 to 1000 steps a second of game time.
+            read_number(v, file, path, s.fixed_step, 0.001f, 0.1f, errors);
+        } else if (k == "max_steps_per_frame") {
+            read_whole(v, file, path, s.max_steps_per_frame, 1, 32, errors);
+        } else if (k == "target_frame_rate") {
+            read_whole(v, file, path, s.target_frame_rate, 10, 1000, errors);
+        } else if (k == "reference_resolution") {
+            read_vec2(v, file, path, s.reference_resolution, 1, 16384, errors);
         } else if (k == "layer_collisions_off") {
             // handled after the layer names are known
         } else if (k == "backend" && v.is_object()) {
@@ -169,7 +290,7 @@ bool ContentLibrary::load(const fs::path& root, std::vector<std::string>& errors
                 errors.push_back(f.string() + ": /object: a template holds one object");
                 continue;
             }
-            if (j->value("format", 0) != kContentFormat)
+            if (!is_content_format(*j))
                 errors.push_back(f.string() + ": /format: expected " +
                                  std::to_string(kContentFormat));
             if (auto it = templates_.find(name); it != templates_.end()) {

@@ -104,8 +104,17 @@ class ContentLibrary {
     mutable std::set<std::string> reported_;
 };
 
-// Reads a JSON file; nullopt with "file: message" collected on any failure.
+// Reads a JSON file; nullopt with "file: message" collected on any failure: bad JSON, values
+// nested deeper than 100 levels, a number beyond float range or a whole number beyond 32 bits.
 std::optional<json> read_json_file(const std::filesystem::path& p,
                                    std::vector<std::string>& errors);
+// The same checks on text already in memory; `file` names it in messages.
+std::optional<json> parse_content_json(const std::string& text, const std::string& file,
+                                       std::vector<std::string>& errors);
+// The document's "format" is the content format this build reads.
+bool is_content_format(const json& doc);
+// Drops repeated messages, keeping the first of each in order (a bad template field reported by
+// each of its instances is one error).
+void dedupe_errors(std::vector<std::string>& errors);
 
 }  // namespace zl

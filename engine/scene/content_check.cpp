@@ -1,13 +1,31 @@
 #include "engine/scene/content_check.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "engine/anim/animation_controller.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_builder.hpp"
 
 namespace zl {
+
+namespace {
+// Every animation controller under animations/, whether a scene names it yet or not.
+void check_animation_files(const std::filesystem::path& root, std::vector<std::string>& errors) {
+    std::error_code ec;
+    const auto dir = root / "animations";
+    if (!std::filesystem::is_directory(dir, ec)) return;
+    std::vector<std::filesystem::path> files;
+    for (auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto& f : files)
+        if (auto j = read_json_file(f, errors))
+            parse_animation_controller(*j, f.stem().string(), f.string(), errors);
+}
+}  // namespace
 
 std::vector<std::string> content_errors(const std::filesystem::path& root) {
     std::vector<std::string> errors;
@@ -27,6 +45,8 @@ std::vector<std::string> content_errors(const std::filesystem::path& root) {
         SceneBuilder b(world, &errors);
         b.build_scene(*data, s.file.string());
     }
+    check_animation_files(root, errors);
+    dedupe_errors(errors);
     return errors;
 }
 

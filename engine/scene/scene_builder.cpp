@@ -331,7 +331,7 @@ void SceneBuilder::begin_scene(const json& scene, const std::string& file) {
         for (auto it = scene.begin(); it != scene.end(); ++it)
             if (it.key() != "format" && it.key() != "objects" && it.key() != "name")
                 ctx.error("/" + it.key(), "unknown key \"" + it.key() + "\"");
-        if (scene.value("format", 0) != kContentFormat)
+        if (!is_content_format(scene))
             ctx.error("/format", "expected " + std::to_string(kContentFormat));
         if (scene.contains("objects") && scene["objects"].is_array())
             pending_objects_ = &scene["objects"];

@@ -82,6 +82,7 @@ bool SceneManager::build_and_switch(const SceneInfo& s) {
         SceneBuilder b(world_, &errors);
         roots = b.build_scene(*data, s.file.string());
     }
+    dedupe_errors(errors);
     for (auto& e : errors) log::error("{}", e);
     if (!errors.empty()) ++error_count_;
     // A scene whose file is unreadable still replaces the old one (empty), so the game goes on.

@@ -88,7 +88,13 @@ std::string font_key(const fs::path& file, int size_px, bool bold) {
 }  // namespace
 
 FontDirs FontDirs::defaults() {
-    return FontDirs{fs::path(ZULAN_ASSET_DIR) / "fonts", "/usr/share/fonts/truetype/farsiweb"};
+#ifdef ZULAN_FONT_DIR
+    const fs::path installed = ZULAN_FONT_DIR;
+#else
+    const fs::path installed;
+#endif
+    return FontDirs{fs::path(ZULAN_ASSET_DIR) / "fonts", "/usr/share/fonts/truetype/farsiweb",
+                    installed};
 }
 
 fs::path find_font(std::string_view family_or_file, bool bold) {
@@ -103,6 +109,7 @@ fs::path find_font(std::string_view family_or_file, bool bold, const FontDirs& d
     }
     const std::vector<std::string> names = candidates(name, bold);
     if (fs::path p = first_in(dirs.assets, names); !p.empty()) return p;
+    if (fs::path p = first_in(dirs.installed, names); !p.empty()) return p;
     if (fs::path p = first_in(dirs.fallback, names); !p.empty()) return p;
     if (fs::path p = any_face(dirs.fallback, bold); !p.empty()) {
         log::warn("text: font '{}' not found in {}; falling back to {}", name, dirs.assets.string(),

@@ -16,6 +16,9 @@ inline constexpr std::string_view kDefaultFontFamily = "Vazirmatn";
 struct FontDirs {
     std::filesystem::path assets;    // build/assets/fonts
     std::filesystem::path fallback;  // /usr/share/fonts/truetype/farsiweb
+    // Where scripts/install-fonts puts the fonts (the source tree's build/assets/fonts), looked in
+    // after `assets`: every build (Debug, Release, sanitizers) finds them there.
+    std::filesystem::path installed = {};
     static FontDirs defaults();
 };
 

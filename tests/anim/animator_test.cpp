@@ -255,7 +255,8 @@ TEST_F(AnimatorTest, UnknownParameterWarnsAndChangesNothing) {
     int warns = log::count(log::Level::Warn);
     r.anim->set_bool("off", true);
     r.anim->set_trigger("on");  // a bool, not a trigger
-    EXPECT_EQ(log::count(log::Level::Warn), warns + 2);
+    // Release builds log no content warnings; the parameter is left alone in every build.
+    EXPECT_EQ(log::count(log::Level::Warn), warns + (log::kContentWarnings ? 2 : 0));
     EXPECT_FALSE(r.anim->get_bool("on"));
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,8 +18,8 @@ struct Result {
     std::string out;
 };
 
-Result run(const std::string& args) {
-    std::string cmd = std::string(ZULAN_BINARY) + " " + args + " 2>&1";
+Result run(const std::string& args, const std::string& env = {}) {
+    std::string cmd = env + std::string(ZULAN_BINARY) + " " + args + " 2>&1 </dev/null";
     Result r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -69,12 +71,53 @@ TEST_F(Binary, CheckContentPassesGoodContentAndFailsBrokenContentNamingFileAndPa
         << bad.out;
 }
 
-TEST_F(Binary, AnUnknownSceneFallsBackToMenu) {
-    auto r = run("--headless --scene 40 --frames 2 " + flags());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("no scene with build index 40; loading \"menu\""), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("scene: menu (0)"), std::string::npos);
+// A mistyped command line says what is wrong and exits 2, so a script that smoke-tests a level
+// fails on a typo instead of running the menu.
+TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
+    struct Case {
+        const char* args;  // after the content and data flags, where %s is this test's folder
+        const char* says;
+    } cases[] = {
+        {"--headless --scene nosuch --frames 2",
+         "no scene named \"nosuch\"; the scenes are: menu (0)"},
+        {"--headless --scene 999 --frames 2", "no scene with build index 999"},
+        {"--headless --scene 40 --frames 2", "no scene with build index 40"},
+        {"--headless --scene later --frames 2", "scene \"later\" (1) is not made yet"},
+        {"--headless --scene 1 --autopilot", "scene \"later\" (1) is not made yet"},
+        {"--headless --scene menu --frames ''", "--frames takes a whole number"},
+        {"--headless --scene menu --frames -5", "--frames takes a whole number"},
+        {"--headless --scene menu --frames 4294967297", "--frames takes a whole number"},
+        {"--headless --scene menu --frames 99999999999999999999", "--frames takes a whole number"},
+        {"--headless --scene menu --frames 3x", "--frames takes a whole number"},
+        {"--headless --scene menu --seed -1", "--seed takes a whole number"},
+        {"--headless --scene menu --seed ' 4'", "--seed takes a whole number"},
+        {"--headless --content /nonexistent/zulan",
+         "--content /nonexistent/zulan: no content folder"},
+        {"--check-content --content /nonexistent/zulan", "no content folder"},
+        {"--bogus", "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = run(flags() + " " + c.args);
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("scene: "), std::string::npos) << "it ran: " << r.out;
+    }
+}
+
+// Without a display a window cannot be shown: say so and stop, rather than run unseen.
+TEST_F(Binary, AWindowWithoutADisplayExitsTwo) {
+    auto r = run("--scene menu " + flags(),
+                 "timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
+    EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+    EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+}
+
+// The edges of what is accepted still run.
+TEST_F(Binary, GoodNumbersAndScenesByIndexRun) {
+    auto r = run("--headless --scene 0 --frames 0 --seed 18446744073709551615 " + flags());
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
+    EXPECT_NE(r.out.find("scene: menu (0)  frames: 0"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -228,13 +228,17 @@ TEST_F(AudioTest, MissingOrBrokenClipWarnsOnceAndStillTimesOut) {
     s.play();
     s.play();
     s.play_one_shot("no_such_sound");
-    EXPECT_EQ(log::count(log::Level::Warn), warns + 1);
-    EXPECT_NE(log::last(log::Level::Warn).find("no_such_sound"), std::string::npos);
+    // Release builds log no content warnings; the rest holds in every build.
+    const int per_clip = log::kContentWarnings ? 1 : 0;
+    EXPECT_EQ(log::count(log::Level::Warn), warns + per_clip);
+    if (log::kContentWarnings) {
+        EXPECT_NE(log::last(log::Level::Warn).find("no_such_sound"), std::string::npos);
+    }
     EXPECT_TRUE(h.world().recorder().played("no_such_sound")) << "the request is still recorded";
     EXPECT_NEAR(frames_until_silent(s), kMissingClipSeconds * 60, 1);
 
     source("broken").play();
-    EXPECT_EQ(log::count(log::Level::Warn), warns + 2);
+    EXPECT_EQ(log::count(log::Level::Warn), warns + 2 * per_clip);
 }
 
 TEST_F(AudioTest, WavLengthComesFromTheHeader) {

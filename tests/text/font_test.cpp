@@ -125,3 +125,13 @@ TEST_F(TextFont, CachesShareTheFontLibrary) {
     EXPECT_EQ(TTF_SizeUTF8(kept, "سکه", &w, &h), 0);
     EXPECT_GT(w, 0);
 }
+
+// scripts/install-fonts puts the UI font into the source tree's build/assets/fonts; every build
+// (whatever its own folder) draws with it rather than with the fallback face.
+TEST(TextFontInstalled, EveryBuildFindsTheInstalledUiFont) {
+    const fs::path installed = FontDirs::defaults().installed;
+    if (installed.empty() || !fs::exists(installed / "Vazirmatn-Regular.ttf"))
+        GTEST_SKIP() << "no font installed (scripts/install-fonts)";
+    EXPECT_EQ(find_font("").filename(), "Vazirmatn-Regular.ttf");
+    EXPECT_EQ(find_font("", true).filename(), "Vazirmatn-Bold.ttf");
+}
