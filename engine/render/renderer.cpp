@@ -579,14 +579,18 @@ void Renderer::draw_rect(SDL_Texture* tex, SDL_FRect src, const Rect& r, const A
     int tw = 1, th = 1;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th, v1 = (src.y + src.h) / th;
-    SDL_Vertex v[4] = {{{q0.x, q0.y}, col, {u0, v1}},
+    // Four triangles about the centre, not two: SDL's software renderer takes some pairs of
+    // triangles for a rotated copy and then samples the wrong part of the atlas page.
+    Vec2 qc = (q0 + q2) * 0.5f;
+    SDL_Vertex v[5] = {{{q0.x, q0.y}, col, {u0, v1}},
                        {{q1.x, q1.y}, col, {u1, v1}},
                        {{q2.x, q2.y}, col, {u1, v0}},
-                       {{q3.x, q3.y}, col, {u0, v0}}};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
+                       {{q3.x, q3.y}, col, {u0, v0}},
+                       {{qc.x, qc.y}, col, {(u0 + u1) / 2, (v0 + v1) / 2}}};
+    const int idx[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
-    SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
+    SDL_RenderGeometry(sdl_, tex, v, 5, idx, 12);
 }
 
 void Renderer::draw_radial(SDL_Texture* tex, SDL_FRect src, int tw, int th, const Rect& r,

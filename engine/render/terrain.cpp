@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -25,7 +26,7 @@ std::vector<Vec2> sample_spline(const std::vector<Vec2>& pts, int per_segment) {
             };
             Vec2 q{c(p0.x, p1.x, p2.x, p3.x), c(p0.y, p1.y, p2.y, p3.y)};
             // A spline may swing back in x between close points; the ground never overhangs.
-            q.x = std::clamp(q.x, p1.x, p2.x);
+            q.x = std::clamp(q.x, std::max(p1.x, out.back().x), p2.x);
             out.push_back(q);
         }
     }
@@ -44,6 +45,19 @@ void Terrain::awake() {
     if (points.size() < 2)
         log::error("terrain \"{}\": needs at least two points, has {}", object().path(),
                    points.size());
+}
+
+void Terrain::validate(const ReadContext& ctx, const std::string& json_path) const {
+    if (points.size() < 2) {
+        ctx.error(json_path + "/points", "a terrain needs at least two points");
+        return;
+    }
+    for (size_t i = 1; i < points.size(); ++i)
+        if (!(points[i].x > points[i - 1].x)) {
+            ctx.error(json_path + "/points/" + std::to_string(i),
+                      "terrain points must run left to right (x increasing)");
+            return;
+        }
 }
 
 void Terrain::rebuild() const {

@@ -38,6 +38,8 @@ class Terrain : public ShapeCollider {
     float bottom() const;
 
     void awake() override;
+    // Fewer than two points, or a point not right of the one before, is a content error.
+    void validate(const ReadContext& ctx, const std::string& json_path) const override;
     static void describe(Describe<Terrain>& d);
 
   protected:

@@ -5,10 +5,14 @@
 
 #include <SDL.h>
 
+#include <set>
+
+#include "engine/core/fields.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/sprite_library.hpp"
 #include "engine/text/text_renderer.hpp"
+#include "game/story/dialogue_scene.hpp"
 
 namespace zulan {
 
@@ -106,6 +110,24 @@ void speech_bubbles::awake() {
         }
         if (lib.find(line.sprite)) continue;
         if (SDL_Surface* s = draw(line)) lib.add_sprite(line.sprite, s, {0.5f, 0.5f});
+    }
+}
+
+void speech_bubbles::validate(const zl::ReadContext& ctx, const std::string& json_path) const {
+    std::set<std::string> made;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string at = json_path + "/lines/" + std::to_string(i);
+        if (lines[i].sprite.empty())
+            ctx.error(at + "/sprite", "a line needs the name of its picture");
+        else if (!made.insert(lines[i].sprite).second)
+            ctx.error(at + "/sprite", "the picture \"" + lines[i].sprite + "\" is made twice");
+        if (lines[i].text.empty()) ctx.error(at + "/text", "a line without text");
+    }
+    if (auto* d = object().get<dialogue_scene>()) {
+        for (const std::string& name : d->dialogs)
+            if (!made.count(name))
+                ctx.error(json_path + "/lines",
+                          "the dialogue beside it shows \"" + name + "\", which no line makes");
     }
 }
 

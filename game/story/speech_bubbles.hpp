@@ -36,6 +36,9 @@ class speech_bubbles : public zl::Behaviour {
     zl::Color name_color{0.184f, 0.365f, 0.784f, 1};  // lapis
 
     void awake() override;
+    // Each line needs a picture name of its own and a text; a dialogue beside it must list
+    // only pictures made here.
+    void validate(const zl::ReadContext& ctx, const std::string& json_path) const override;
 
     // The picture of one line (a new surface the caller owns), or nullptr without a font.
     SDL_Surface* draw(const bubble_line& line) const;

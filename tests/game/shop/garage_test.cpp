@@ -342,7 +342,16 @@ namespace {
 TEST_F(Garage, TheRideAndOutfitBoughtAreWhatTheNextRideLevelSpawns) {
     h.store().set_int("coin", 1600);
     h.store().set_int("tutrial_cloths", 1);
-    open();
+    h.store().set_int("tutrial_shop", 1);
+    h.store().set_int("story", 0);
+    // Into the garage from the menu's button.
+    ASSERT_TRUE(h.load("menu"));
+    h.step(30);
+    ASSERT_TRUE(h.click_button("Canvas/panel_buttns/btn_shop"));
+    ASSERT_TRUE(h.step_until([&] { return h.world().scenes().active_name() == "shop"; }, 300));
+    h.step(2);
+    shop = h.world().find_first<shop_manager>();
+    ASSERT_NE(shop, nullptr);
     go_to_page(1);
     tap("btn_buy");
     tap("border_shop/panel_cheakPerches/btn_confirm");

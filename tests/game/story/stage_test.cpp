@@ -71,7 +71,9 @@ TEST_F(Bubbles, PersianLinesSitOnTheRightAndLatinOnesInTheMiddle) {
 
 TEST_F(Bubbles, ALongLineWrapsInsideTheMarginsAndTheNameGoesAbove) {
     const char* longer =
-        "رفیقیم. واسه همین می‌گم: ناصر موتور فری رو قرض گرفته و توی جادهٔ کوهستان "
+        "رفیقیم. واسه همین می‌گم: ناصر موتور فری رو قرض گرفته و توی "
+        "جادهٔ "
+        "کوهستان "
         "منتظرته.";
     SDL_Surface* one = b.draw({"x", "", "کوتاه"});
     SDL_Surface* two = b.draw({"x", "غلام", longer});
@@ -105,6 +107,32 @@ TEST_F(Bubbles, OpeningTheSceneAddsEachPictureOnceAndKeepsOnesAlreadyMade) {
     s.h.world().scenes().load(2);
     s.h.step(2);
     EXPECT_EQ(SpriteLibrary::global().find("bubble_test_a")->page, page);
+}
+
+TEST_F(Bubbles, LinesWithoutANameOrTextOrADialoguePictureNoLineMakesAreContentErrors) {
+    struct Case {
+        json lines;
+        json dialogs;
+        bool bad;
+    } cases[] = {
+        {{{{"sprite", "p0"}, {"text", "یک"}}, {{"sprite", "p1"}, {"text", "دو"}}},
+         {"p0", "p1"},
+         false},
+        {{{{"sprite", "p0"}, {"text", "یک"}}, {{"sprite", "p0"}, {"text", "دو"}}}, {"p0"}, true},
+        {{{{"sprite", ""}, {"text", "یک"}}, {{"sprite", "p1"}, {"text", ""}}}, {"p1"}, true},
+        {{{{"sprite", "p0"}, {"text", "یک"}}}, {"p0", "p9"}, true},
+    };
+    for (const Case& c : cases) {
+        zulan::test::StoryWorld s;
+        json scene = {
+            {"format", 1},
+            {"objects",
+             {ui_object("d", true,
+                        {{{"type", "dialogs_manager"}, {"dialogs", c.dialogs}},
+                         {{"type", "speech_bubbles"}, {"bubble", "none"}, {"lines", c.lines}}})}}};
+        s.open(2, {{2, scene}}, 4);
+        EXPECT_EQ(s.h.world().scenes().error_count() > 0, c.bad) << c.lines.dump();
+    }
 }
 
 // --- staged sequences ---
