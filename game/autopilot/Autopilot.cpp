@@ -374,6 +374,12 @@ void Autopilot::look(zl::World& w) {
     const float dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
     seen_x_.clear();
     auto speed_of = [&](zl::GameObject& o, float x) {
+        // A body driven by physics (a truck) says its speed; its x changes only on frames
+        // with a physics step, so a difference of positions would read 0 on the others.
+        for (const zl::GameObject* b = &o; b; b = b->parent())
+            if (auto* rb = b->get<zl::Rigidbody>();
+                rb && rb->body_type == zl::RigidbodyType::Dynamic)
+                return rb->velocity().x;
         seen_x_[o.id()] = x;
         auto it = last_x_.find(o.id());
         if (it == last_x_.end() || dt <= 0) return 0.0f;
