@@ -39,6 +39,7 @@ struct Input {
     bool pointer_over_ui = false;
 
     bool back_pressed = false;  // the device back key (Escape on desktop), this frame
+    bool went_to_background = false;  // the app is leaving the screen (a phone call, home key)
     float scroll = 0;           // scroll-wheel axis this frame
 
     // The window's drawable size in pixels (the headless default is the game's 1280x720).
