@@ -374,6 +374,12 @@ void Autopilot::look(zl::World& w) {
     const float dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
     seen_x_.clear();
     auto speed_of = [&](zl::GameObject& o, float x) {
+        // A body driven by physics (a truck) says its speed; its x changes only on frames
+        // with a physics step, so a difference of positions would read 0 on the others.
+        for (const zl::GameObject* b = &o; b; b = b->parent())
+            if (auto* rb = b->get<zl::Rigidbody>();
+                rb && rb->body_type == zl::RigidbodyType::Dynamic)
+                return rb->velocity().x;
         seen_x_[o.id()] = x;
         auto it = last_x_.find(o.id());
         if (it == last_x_.end() || dt <= 0) return 0.0f;
@@ -464,6 +470,18 @@ void Autopilot::look(zl::World& w) {
         const bool is_caller = o.tag == "peple";
         const bool is_pin = o.tag == "pin";
         const bool is_turbo = o.tag == "turbo";
+        // A speed bump throws the rider only at exactly the wheelie's top speed, in any lane.
+        if (o.tag == "bump speed" && p->normal_speed == p->Max_Speed) {
+            float x = o.position().x;
+            if (x > rx && x < rx + kLookAhead)
+                for (int l = 0; l < v.lanes; ++l) {
+                    Thing t;
+                    contact_extent(o, t.x0, t.x1);
+                    t.lane = l;
+                    v.hazards.push_back(t);
+                }
+            return true;
+        }
         if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo) return true;
         float x = o.position().x;
         if (x < rx - settings_.look_behind || x > rx + kLookAhead) return true;

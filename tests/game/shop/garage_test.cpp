@@ -294,22 +294,22 @@ TEST_F(Garage, SpecialSlotsUnlockForTheirPriceAndMarkTheOwnedOnes) {
 
 TEST_F(Garage, SpecialRideHandlersWriteTheirSlotsKeys) {
     struct Case {
-        void (shop_manager::*unlock)();
+        void (*unlock)(shop_manager&);
         std::vector<std::string> keys;
         int motor, cloths;
     };
     const Case cases[] = {
-        {&shop_manager::buy_off_donkay, {"donkey", "E"}, 6, 4},
-        {&shop_manager::buy_off_usa, {"usa", "D"}, 4, 3},
-        {&shop_manager::buy_shotormorgh, {"shotormorgh"}, 7, 0},
-        {&shop_manager::buy_Dino, {"Dino"}, 8, 0},
-        {&shop_manager::buy_goat, {"goat"}, 9, 0},
+        {[](shop_manager& s) { s.buy_off_donkay(); }, {"donkey", "E"}, 6, 4},
+        {[](shop_manager& s) { s.buy_off_usa(); }, {"usa", "D"}, 4, 3},
+        {[](shop_manager& s) { s.buy_shotormorgh(); }, {"shotormorgh"}, 7, 0},
+        {[](shop_manager& s) { s.buy_Dino(); }, {"Dino"}, 8, 0},
+        {[](shop_manager& s) { s.buy_goat(); }, {"goat"}, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys[0]);
         h.store().set_int("cloths", 0);
         open();
-        (shop->*c.unlock)();
+        c.unlock(*shop);
         for (auto& k : c.keys) EXPECT_TRUE(h.store().has(k)) << k;
         EXPECT_EQ(h.store().get_int("motor"), c.motor);
         EXPECT_EQ(h.store().get_int("cloths"), c.cloths);
