@@ -5,7 +5,7 @@
 //                                  with --screenshot, draw the last frame at 1280x720 to a PNG
 //   --scene <index|name>           the scene to start with (default "menu"; "demo" shows the
 //                                  widgets and UI motions)
-//   zulan --headless --scene N --autopilot [--seed S] [--screenshot out.png]
+//   zulan --headless --scene N --autopilot [--seed S] [--frames N] [--screenshot out.png]
 //                                  the autopilot plays the ride level to its end (or ten minutes of
 //                                  game time) through touches and buttons, and prints one line:
 //                                  result: victory|crash|caught|out_of_fuel|failed|timeout
@@ -13,7 +13,8 @@
 //                                  the saved progress and never writes it back; with --screenshot,
 //                                  the end panel 4 s after the result; on a score level:
 //                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;
-//                                  with --frames N it stops after N frames (timeout) to shoot
+//                                  with --frames N either autopilot stops after N frames
+//                                  (timeout) and shoots the ride there
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -84,7 +85,7 @@ struct Options {
     bool scene_given = false;
     std::string screenshot;
     int frames = 600;
-    bool frames_given = false;  // --frames on the command line (a score autopilot stops there)
+    bool frames_given = false;  // --frames on the command line (an autopilot stops there)
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
@@ -156,8 +157,7 @@ std::optional<Options> parse(int argc, char** argv) {
             if (a == "--frames") {
                 o.frames = int(n);
                 o.frames_given = true;
-            }
-            else
+            } else
                 o.seed = n;
         } else if (a == "--click") {
             if (!value(v)) return std::nullopt;
@@ -189,7 +189,7 @@ const char* kUsage =
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH | --back]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
-    "             [--seed S] [--screenshot FILE]\n"
+    "             [--seed S] [--frames N] [--screenshot FILE]\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
@@ -280,9 +280,14 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zulan::Autopilot::Settings settings;
     settings.stay_lane = o.stay_lane;
     zulan::Autopilot pilot(settings);
-    zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot);
+    zulan::AutopilotRun::Limits limits;
+    if (o.frames_given) limits.max_frames = o.frames;
+    zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot, limits);
     std::printf("%s\n", run.line().c_str());
-    if (target) {
+    if (target && o.frames_given) {
+        // A shot of the ride at that frame, not of an end panel.
+        if (!shoot(world, *target, o.screenshot)) return 1;
+    } else if (target) {
         // The end panels pop in over a few seconds: shoot them settled.
         for (int i = 0; i < 240; ++i) {
             world.frame(1.0f / 60.0f);
