@@ -5,7 +5,7 @@
 //                                  with --screenshot, draw the last frame at 1280x720 to a PNG
 //   --scene <index|name>           the scene to start with (default "menu"; "demo" shows the
 //                                  widgets and UI motions)
-//   zulan --headless --scene N --autopilot [--seed S] [--screenshot out.png]
+//   zulan --headless --scene N --autopilot [--seed S] [--frames N] [--screenshot out.png]
 //                                  the autopilot plays the ride level to its end (or ten minutes of
 //                                  game time) through touches and buttons, and prints one line:
 //                                  result: victory|crash|caught|out_of_fuel|failed|timeout
@@ -13,7 +13,8 @@
 //                                  the saved progress and never writes it back; with --screenshot,
 //                                  the end panel 4 s after the result; on a score level:
 //                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;
-//                                  with --frames N it stops after N frames (timeout) to shoot
+//                                  with --frames N either autopilot stops after N frames
+//                                  (timeout) and shoots the ride there
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -32,6 +33,7 @@
 //   --gpu                          draw through SDL's accelerated renderer (window only)
 //   --backend URL                  the online backend (e.g. a local build/zulan-server); else
 //                                  ZULAN_BACKEND_URL, else content/project.json "backend"
+//   zulan --print-backend          print that address (an empty line: no backend) and exit
 //   --click PATH                   headless: tap the button at the object path ("Canvas/a/b"),
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
@@ -83,7 +85,7 @@ struct Options {
     bool scene_given = false;
     std::string screenshot;
     int frames = 600;
-    bool frames_given = false;  // --frames on the command line (a score autopilot stops there)
+    bool frames_given = false;  // --frames on the command line (an autopilot stops there)
     uint64_t seed = 1;
     std::string data_dir;
     std::string content_dir = ZULAN_CONTENT_DIR;
@@ -91,6 +93,7 @@ struct Options {
     bool help = false;
     bool gpu = false;
     bool autopilot = false;
+    bool print_backend = false;
     bool story = false;  // --story: the whole story from "story"
     std::string expand;
     int stay_lane = -1;               // --policy stay:<lane>
@@ -154,8 +157,7 @@ std::optional<Options> parse(int argc, char** argv) {
             if (a == "--frames") {
                 o.frames = int(n);
                 o.frames_given = true;
-            }
-            else
+            } else
                 o.seed = n;
         } else if (a == "--click") {
             if (!value(v)) return std::nullopt;
@@ -168,6 +170,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--print-backend") {
+            o.print_backend = true;
         } else if (a == "--backend") {
             if (!value(o.backend)) return std::nullopt;
         } else if (a == "--help" || a == "-h") {
@@ -185,7 +189,7 @@ const char* kUsage =
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH | --back]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
-    "             [--seed S] [--screenshot FILE]\n"
+    "             [--seed S] [--frames N] [--screenshot FILE]\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
@@ -276,9 +280,14 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zulan::Autopilot::Settings settings;
     settings.stay_lane = o.stay_lane;
     zulan::Autopilot pilot(settings);
-    zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot);
+    zulan::AutopilotRun::Limits limits;
+    if (o.frames_given) limits.max_frames = o.frames;
+    zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot, limits);
     std::printf("%s\n", run.line().c_str());
-    if (target) {
+    if (target && o.frames_given) {
+        // A shot of the ride at that frame, not of an end panel.
+        if (!shoot(world, *target, o.screenshot)) return 1;
+    } else if (target) {
         // The end panels pop in over a few seconds: shoot them settled.
         for (int i = 0; i < 240; ++i) {
             world.frame(1.0f / 60.0f);
@@ -476,6 +485,11 @@ int main(int argc, char** argv) {
     if (opts->story && !opts->autopilot) {
         std::fputs("zulan: --story needs --autopilot\n", stderr);
         return 2;
+    }
+    if (opts->print_backend) {
+        // The address the game would use (empty: none); scripts/play starts a server if so.
+        std::printf("%s\n", zl::net::resolve_backend(content.settings().backend).base_url.c_str());
+        return 0;
     }
     if (opts->autopilot && !opts->headless) {
         std::fputs("zulan: --autopilot needs --headless\n", stderr);

@@ -146,11 +146,80 @@ bool as_int32(const json& v, int32_t& out) {
 // --- the backend ---
 
 Backend::Backend(Title title, const std::filesystem::path& db_file)
-    : title_(std::move(title)), db_(std::make_unique<Db>(db_file)) {
+    : title_(std::move(title)), db_file_(db_file), db_(std::make_unique<Db>(db_file)) {
     create_schema();
+    writer_ = std::thread([this] { write_loop(); });
 }
 
-Backend::~Backend() = default;
+Backend::~Backend() {
+    {
+        std::lock_guard lock(write_mutex_);
+        stopping_ = true;
+    }
+    write_cv_.notify_all();
+    writer_.join();
+}
+
+Db& Backend::reader() {
+    std::lock_guard lock(readers_mutex_);
+    auto& db = readers_[std::this_thread::get_id()];
+    if (!db) db = std::make_unique<Db>(db_file_);
+    return *db;
+}
+
+Reply Backend::write(const std::function<Reply(Db&)>& op) {
+    WriteJob job;
+    job.op = &op;
+    std::unique_lock lock(write_mutex_);
+    queue_.push_back(&job);
+    write_cv_.notify_all();
+    done_cv_.wait(lock, [&] { return job.done; });
+    return job.reply;
+}
+
+// One writer applies every queued change in one transaction, one sync to disk for the lot:
+// a change is answered only once its commit is on disk. Each change runs in a savepoint, so a
+// refused one (an error reply, or a throw) is undone alone.
+void Backend::write_loop() {
+    for (;;) {
+        std::deque<WriteJob*> batch;
+        {
+            std::unique_lock lock(write_mutex_);
+            write_cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            batch.swap(queue_);
+        }
+        try {
+            db_->exec("BEGIN IMMEDIATE");
+            for (WriteJob* job : batch) {
+                db_->exec("SAVEPOINT change");
+                try {
+                    job->reply = (*job->op)(*db_);
+                    if (job->reply.status != 200) db_->exec("ROLLBACK TO change");
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
+                    db_->exec("ROLLBACK TO change");
+                    job->reply = err(500, "InternalServerError", 1110,
+                                     "The server could not answer this call");
+                }
+                db_->exec("RELEASE change");
+            }
+            db_->exec("COMMIT");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zulan-server: a commit failed: %s\n", e.what());
+            try {
+                db_->exec("ROLLBACK");
+            } catch (...) {
+            }
+            for (WriteJob* job : batch)
+                job->reply =
+                    err(500, "InternalServerError", 1110, "The server could not answer this call");
+        }
+        std::lock_guard lock(write_mutex_);
+        for (WriteJob* job : batch) job->done = true;
+        done_cv_.notify_all();
+    }
+}
 
 void Backend::create_schema() {
     db_->exec(R"sql(
@@ -326,10 +395,8 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
     bool created = false;
     int64_t last_login = 0;
     bool had_login = false;
-    {
-        std::lock_guard lock(db_mutex_);
-        Transaction tx(*db_);
-        Stmt find(*db_,
+    Reply done = write([&](Db& db) -> Reply {
+        Stmt find(db,
                   "SELECT p.id, p.last_login FROM logins l JOIN players p ON p.id = l.player_id "
                   "WHERE l.kind = ? AND l.digest = ?");
         find.bind(1, kind).bind(2, digest);
@@ -343,25 +410,26 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
             for (;;) {
                 player = random_hex(8);
                 for (auto& c : player) c = char(std::toupper(static_cast<unsigned char>(c)));
-                Stmt taken(*db_, "SELECT 1 FROM players WHERE id = ?");
+                Stmt taken(db, "SELECT 1 FROM players WHERE id = ?");
                 taken.bind(1, player);
                 if (!taken.step()) break;
             }
-            Stmt add(*db_, "INSERT INTO players (id, created) VALUES (?, ?)");
+            Stmt add(db, "INSERT INTO players (id, created) VALUES (?, ?)");
             add.bind(1, player).bind(2, now).run();
-            Stmt link(*db_, "INSERT INTO logins (kind, digest, player_id) VALUES (?, ?, ?)");
+            Stmt link(db, "INSERT INTO logins (kind, digest, player_id) VALUES (?, ?, ?)");
             link.bind(1, kind).bind(2, digest).bind(3, player).run();
-            Stmt money(*db_, "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?)");
+            Stmt money(db, "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?)");
             for (auto& [code, amount] : title_.currencies) {
                 money.bind(1, player).bind(2, code).bind(3, amount).run();
                 money.reset();
             }
             created = true;
         }
-        Stmt seen(*db_, "UPDATE players SET last_login = ? WHERE id = ?");
+        Stmt seen(db, "UPDATE players SET last_login = ? WHERE id = ?");
         seen.bind(1, now).bind(2, player).run();
-        tx.commit();
-    }
+        return ok(json::object());
+    });
+    if (done.status != 200) return done;
     json data = {{"SessionTicket", new_session(player)},
                  {"PlayFabId", player},
                  {"NewlyCreated", created},
@@ -410,30 +478,29 @@ Reply Backend::update_user_data(const json& body, const std::string& player) {
     if (writes.empty() && removes.empty())
         return invalid("Data", "Data or KeysToRemove must name at least one key.");
 
-    std::lock_guard lock(db_mutex_);
-    Transaction tx(*db_);
-    int64_t now = now_ms();
-    Stmt put(*db_,
-             "INSERT INTO user_data (player_id, key, value, permission, updated) "
-             "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
-             "value = excluded.value, permission = excluded.permission, "
-             "updated = excluded.updated");
-    for (auto& [k, v] : writes) {
-        put.bind(1, player).bind(2, k).bind(3, v).bind(4, permission).bind(5, now).run();
-        put.reset();
-    }
-    Stmt del(*db_, "DELETE FROM user_data WHERE player_id = ? AND key = ?");
-    for (auto& k : removes) {
-        del.bind(1, player).bind(2, k).run();
-        del.reset();
-    }
-    Stmt bump(*db_, "UPDATE players SET data_version = data_version + 1 WHERE id = ?");
-    bump.bind(1, player).run();
-    Stmt ver(*db_, "SELECT data_version FROM players WHERE id = ?");
-    ver.bind(1, player);
-    int64_t version = ver.step() ? ver.int_at(0) : 0;
-    tx.commit();
-    return ok({{"DataVersion", version}});
+    return write([&](Db& db) -> Reply {
+        int64_t now = now_ms();
+        Stmt put(db,
+                 "INSERT INTO user_data (player_id, key, value, permission, updated) "
+                 "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
+                 "value = excluded.value, permission = excluded.permission, "
+                 "updated = excluded.updated");
+        for (auto& [k, v] : writes) {
+            put.bind(1, player).bind(2, k).bind(3, v).bind(4, permission).bind(5, now).run();
+            put.reset();
+        }
+        Stmt del(db, "DELETE FROM user_data WHERE player_id = ? AND key = ?");
+        for (auto& k : removes) {
+            del.bind(1, player).bind(2, k).run();
+            del.reset();
+        }
+        Stmt bump(db, "UPDATE players SET data_version = data_version + 1 WHERE id = ?");
+        bump.bind(1, player).run();
+        Stmt ver(db, "SELECT data_version FROM players WHERE id = ?");
+        ver.bind(1, player);
+        int64_t version = ver.step() ? ver.int_at(0) : 0;
+        return ok({{"DataVersion", version}});
+    });
 }
 
 Reply Backend::get_user_data(const json& body, const std::string& player) {
@@ -462,14 +529,14 @@ Reply Backend::get_user_data(const json& body, const std::string& player) {
     // Another player's data is readable only where that player made it public.
     bool own = target == player;
 
-    std::lock_guard lock(db_mutex_);
-    Stmt ver(*db_, "SELECT data_version FROM players WHERE id = ?");
+    Db& db = reader();
+    Stmt ver(db, "SELECT data_version FROM players WHERE id = ?");
     ver.bind(1, target);
     if (!ver.step()) return err(400, "AccountNotFound", 1001, "User not found");
     int64_t version = ver.int_at(0);
     json data = json::object();
     if (if_changed < 0 || version > if_changed) {
-        Stmt rows(*db_,
+        Stmt rows(db,
                   "SELECT key, value, permission, updated FROM user_data WHERE player_id = ? "
                   "AND (? OR permission = 'Public') ORDER BY key");
         rows.bind(1, target).bind(2, int64_t(own ? 1 : 0));
@@ -507,35 +574,35 @@ Reply Backend::purchase_item(const json& body, const std::string& player) {
     if (p == item->prices.end() || p->second != price)
         return err(400, "WrongPrice", 1053, "The price does not match the catalog");
 
-    std::lock_guard lock(db_mutex_);
-    Transaction tx(*db_);
-    Stmt bal(*db_, "SELECT amount FROM currencies WHERE player_id = ? AND code = ?");
-    bal.bind(1, player).bind(2, currency);
-    int64_t balance = bal.step() ? bal.int_at(0) : 0;
-    if (balance < price)
-        return err(400, "InsufficientFunds", 1059, "Insufficient funds in " + currency);
-    Stmt pay(*db_,
-             "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?) "
-             "ON CONFLICT (player_id, code) DO UPDATE SET amount = excluded.amount");
-    pay.bind(1, player).bind(2, currency).bind(3, balance - price).run();
-    std::string instance = random_hex(8);
-    for (auto& c : instance) c = char(std::toupper(static_cast<unsigned char>(c)));
-    int64_t now = now_ms();
-    Stmt add(*db_,
-             "INSERT INTO inventory (instance_id, player_id, item_id, catalog, currency, price, "
-             "purchased) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    add.bind(1, instance).bind(2, player).bind(3, item_id).bind(4, catalog).bind(5, currency);
-    add.bind(6, int64_t(price)).bind(7, now).run();
-    tx.commit();
-    json inst = {{"ItemId", item_id},
-                 {"ItemInstanceId", instance},
-                 {"PurchaseDate", ms_to_iso(now)},
-                 {"CatalogVersion", catalog},
-                 {"DisplayName", item->display_name},
-                 {"UnitCurrency", currency},
-                 {"UnitPrice", price}};
-    if (!item->item_class.empty()) inst["ItemClass"] = item->item_class;
-    return ok({{"Items", json::array({inst})}});
+    return write([&](Db& db) -> Reply {
+        Stmt bal(db, "SELECT amount FROM currencies WHERE player_id = ? AND code = ?");
+        bal.bind(1, player).bind(2, currency);
+        int64_t balance = bal.step() ? bal.int_at(0) : 0;
+        if (balance < price)
+            return err(400, "InsufficientFunds", 1059, "Insufficient funds in " + currency);
+        Stmt pay(db,
+                 "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?) "
+                 "ON CONFLICT (player_id, code) DO UPDATE SET amount = excluded.amount");
+        pay.bind(1, player).bind(2, currency).bind(3, balance - price).run();
+        std::string instance = random_hex(8);
+        for (auto& c : instance) c = char(std::toupper(static_cast<unsigned char>(c)));
+        int64_t now = now_ms();
+        Stmt add(
+            db,
+            "INSERT INTO inventory (instance_id, player_id, item_id, catalog, currency, price, "
+            "purchased) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        add.bind(1, instance).bind(2, player).bind(3, item_id).bind(4, catalog).bind(5, currency);
+        add.bind(6, int64_t(price)).bind(7, now).run();
+        json inst = {{"ItemId", item_id},
+                     {"ItemInstanceId", instance},
+                     {"PurchaseDate", ms_to_iso(now)},
+                     {"CatalogVersion", catalog},
+                     {"DisplayName", item->display_name},
+                     {"UnitCurrency", currency},
+                     {"UnitPrice", price}};
+        if (!item->item_class.empty()) inst["ItemClass"] = item->item_class;
+        return ok({{"Items", json::array({inst})}});
+    });
 }
 
 Reply Backend::update_statistics(const json& body, const std::string& player) {
@@ -555,40 +622,40 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
             return invalid("Statistics", "Each update needs a 32-bit whole Value.");
         updates.emplace_back(s["StatisticName"].get<std::string>(), v);
     }
-    std::lock_guard lock(db_mutex_);
-    Transaction tx(*db_);
-    int64_t now = now_ms();
-    for (auto& [name, value] : updates) {
-        auto agg = title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
-        Stmt cur(*db_, "SELECT value FROM statistics WHERE player_id = ? AND name = ?");
-        cur.bind(1, player).bind(2, name);
-        int64_t next = value;
-        if (cur.step()) {
-            int64_t old = cur.int_at(0);
-            switch (agg) {
-                case Aggregation::Last:
-                    next = value;
-                    break;
-                case Aggregation::Max:
-                    next = std::max<int64_t>(old, value);
-                    break;
-                case Aggregation::Min:
-                    next = std::min<int64_t>(old, value);
-                    break;
-                case Aggregation::Sum:
-                    next = std::clamp<int64_t>(old + value, INT32_MIN, INT32_MAX);
-                    break;
+    return write([&](Db& db) -> Reply {
+        int64_t now = now_ms();
+        for (auto& [name, value] : updates) {
+            auto agg =
+                title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
+            Stmt cur(db, "SELECT value FROM statistics WHERE player_id = ? AND name = ?");
+            cur.bind(1, player).bind(2, name);
+            int64_t next = value;
+            if (cur.step()) {
+                int64_t old = cur.int_at(0);
+                switch (agg) {
+                    case Aggregation::Last:
+                        next = value;
+                        break;
+                    case Aggregation::Max:
+                        next = std::max<int64_t>(old, value);
+                        break;
+                    case Aggregation::Min:
+                        next = std::min<int64_t>(old, value);
+                        break;
+                    case Aggregation::Sum:
+                        next = std::clamp<int64_t>(old + value, INT32_MIN, INT32_MAX);
+                        break;
+                }
+                if (next == old) continue;  // an unchanged value keeps its place among equals
             }
-            if (next == old) continue;  // an unchanged value keeps its place among equals
+            Stmt put(db,
+                     "INSERT INTO statistics (player_id, name, value, updated) VALUES (?, ?, ?, ?) "
+                     "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
+                     "updated = excluded.updated");
+            put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
         }
-        Stmt put(*db_,
-                 "INSERT INTO statistics (player_id, name, value, updated) VALUES (?, ?, ?, ?) "
-                 "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                 "updated = excluded.updated");
-        put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
-    }
-    tx.commit();
-    return ok(json::object());
+        return ok(json::object());
+    });
 }
 
 Reply Backend::get_leaderboard(const json& body) {
@@ -602,8 +669,7 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
-    std::lock_guard lock(db_mutex_);
-    Stmt rows(*db_,
+    Stmt rows(reader(),
               "SELECT p.id, p.display_name, s.value FROM statistics s "
               "JOIN players p ON p.id = s.player_id WHERE s.name = ? "
               "ORDER BY s.value DESC, s.updated ASC, p.id ASC LIMIT ? OFFSET ?");
@@ -628,15 +694,14 @@ Reply Backend::update_display_name(const json& body, const std::string& player) 
     int len = utf8_length(name);
     if (len < 3 || len > 25)
         return invalid("DisplayName", "The display name must be 3 to 25 characters long.");
-    std::lock_guard lock(db_mutex_);
-    Transaction tx(*db_);
-    Stmt taken(*db_, "SELECT id FROM players WHERE display_name = ? AND id <> ?");
-    taken.bind(1, name).bind(2, player);
-    if (taken.step()) return err(400, "NameNotAvailable", 1058, "Name not available");
-    Stmt set(*db_, "UPDATE players SET display_name = ? WHERE id = ?");
-    set.bind(1, name).bind(2, player).run();
-    tx.commit();
-    return ok({{"DisplayName", name}});
+    return write([&](Db& db) -> Reply {
+        Stmt taken(db, "SELECT id FROM players WHERE display_name = ? AND id <> ?");
+        taken.bind(1, name).bind(2, player);
+        if (taken.step()) return err(400, "NameNotAvailable", 1058, "Name not available");
+        Stmt set(db, "UPDATE players SET display_name = ? WHERE id = ?");
+        set.bind(1, name).bind(2, player).run();
+        return ok({{"DisplayName", name}});
+    });
 }
 
 }  // namespace zs

@@ -6,16 +6,20 @@
 // Every call but the logins needs a session ticket made by a login of this server run; the ticket
 // decides whose data a call reads and writes. Tickets live in memory only (a restarted server
 // asks for a new login, which the game does at every scene start). Device ids are kept as
-// SHA-256 digests, never in clear. Thread-safe: calls may come from many threads at once.
+// SHA-256 digests, never in clear. Thread-safe: calls may come from many threads at once; reads
+// run on a connection per thread, changes go through one writer that commits them in groups.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -83,9 +87,27 @@ class Backend {
     bool admit(const std::string& subject, const std::string& call, int& retry_after);
     void create_schema();
 
+    struct WriteJob {
+        const std::function<Reply(Db&)>* op;
+        Reply reply;
+        bool done = false;
+    };
+    // Runs a change in the writer's next group commit; returns once it is on disk.
+    Reply write(const std::function<Reply(Db&)>& op);
+    void write_loop();
+    // This thread's own read connection (WAL readers never wait for the writer).
+    Db& reader();
+
     Title title_;
-    std::mutex db_mutex_;
-    std::unique_ptr<Db> db_;
+    std::filesystem::path db_file_;
+    std::unique_ptr<Db> db_;  // the writer's connection
+    std::mutex write_mutex_;
+    std::condition_variable write_cv_, done_cv_;
+    std::deque<WriteJob*> queue_;
+    bool stopping_ = false;
+    std::thread writer_;
+    std::mutex readers_mutex_;
+    std::map<std::thread::id, std::unique_ptr<Db>> readers_;
 
     std::mutex sessions_mutex_;
     std::unordered_map<std::string, Session> sessions_;

@@ -1,6 +1,9 @@
 #include "server/http_server.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +14,7 @@ HttpServer::HttpServer(Backend& backend, int threads)
     : backend_(backend), http_(std::make_unique<httplib::Server>()) {
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     http_->set_payload_max_length(Backend::kMaxBody);
+    http_->set_tcp_nodelay(true);
     http_->set_keep_alive_max_count(1000);
     http_->set_keep_alive_timeout(2);
     http_->set_read_timeout(10);
@@ -40,9 +44,35 @@ HttpServer::HttpServer(Backend& backend, int threads)
 
 HttpServer::~HttpServer() = default;
 
+namespace {
+
+// cpp-httplib listens with a backlog of 5, fixed when the library was built: a burst of players
+// connecting at once would be turned away. Listening again on the same socket widens the queue;
+// the socket is found among this process's descriptors by its port and its listening state.
+void widen_listen_queue(int port) {
+    for (int fd = 3; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening)
+            continue;
+        sockaddr_storage addr{};
+        socklen_t alen = sizeof addr;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+        int bound =
+            addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+            : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                         : -1;
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
+}
+
+}  // namespace
+
 int HttpServer::bind(const std::string& host, int port) {
-    if (port == 0) return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
+    int bound =
+        port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+    if (bound > 0) widen_listen_queue(bound);
+    return bound;
 }
 
 bool HttpServer::run() {

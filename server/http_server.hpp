@@ -13,7 +13,8 @@ namespace zs {
 
 class HttpServer {
   public:
-    explicit HttpServer(Backend& backend, int threads = 64);
+    // One thread per open connection: a kept connection holds its thread until it idles out.
+    explicit HttpServer(Backend& backend, int threads = 256);
     ~HttpServer();
 
     // Binds host:port (port 0 picks a free one); returns the port, or -1.

@@ -159,6 +159,53 @@ void World::frame(float real_dt_sec) {
     if (store_) store_->tick(t.unscaled_time);
 }
 
+namespace {
+struct StateHasher {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    void bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void pod(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void str(std::string_view s) {
+        bytes(s.data(), s.size());
+        bytes("", 1);
+    }
+};
+}  // namespace
+
+uint64_t World::state_hash() {
+    StateHasher hs;
+    hs.pod(time_.frame_count), hs.pod(time_.step_count), hs.pod(time_.time);
+    hs.pod(time_.time_scale);
+    Random r = random_;
+    hs.pod(r.next_u64());
+    walk([&](GameObject& o) {
+        hs.str(o.name), hs.str(o.tag), hs.pod(o.layer);
+        hs.pod(o.active_self()), hs.pod(o.active_in_hierarchy());
+        hs.pod(o.local_position()), hs.pod(o.local_z()), hs.pod(o.local_rotation());
+        hs.pod(o.local_scale()), hs.pod(o.child_count());
+        for (auto& c : o.components()) {
+            hs.str(c->type_name());
+            hs.pod(c->enabled());
+        }
+        return true;
+    });
+    if (store_)
+        for (auto& [k, v] : store_->entries()) {
+            hs.str(k);
+            hs.pod(v.index());
+            if (auto* i = std::get_if<int32_t>(&v))
+                hs.pod(*i);
+            else
+                hs.pod(std::get<float>(v));
+        }
+    return hs.h;
+}
+
 float World::draw_alpha() const {
     if (!(time_.fixed_delta > 0)) return 1;
     return float(std::clamp(time_.accumulator / time_.fixed_delta, 0.0, 1.0));

@@ -96,6 +96,10 @@ class World {
     // How far the clock is past the last physics step, in steps (0..1): what is drawn sits this
     // far between the last two stepped poses (GameObject::drawn_to_world).
     float draw_alpha() const;
+    // A hash of the game's state: every object (name, tag, layer, active flags, local pose) and
+    // its components (type, enabled), the clock, the random generator and the saved progress.
+    // The same scene, seed and inputs give the same hash after the same frames.
+    uint64_t state_hash();
     void quit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 

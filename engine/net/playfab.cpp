@@ -154,7 +154,11 @@ void PlayFabClient::deliver() {
     // Callbacks may send new calls: take what is due first.
     auto refused = std::move(refused_);
     refused_.clear();
-    for (auto& [p, e] : refused) {
+    for (auto& item : refused) {
+        // Not a structured binding: lambdas may not capture those before C++20 compilers catch up
+        // (clang 14).
+        auto& p = item.first;
+        auto& e = item.second;
         log::info("backend: {} failed: {} ({})", p.name, e.message, e.error_code);
         guarded(p.name, [&] {
             if (p.fail) p.fail(e);

@@ -94,8 +94,10 @@ class ContentLibrary {
     // Runtime template errors are logged once per template.
     bool first_report(const std::string& name) const { return reported_.insert(name).second; }
 
-  private:
+    // Reads project settings from a parsed project.json (load() does this; fuzzing too).
     void read_settings(const json& j, const std::string& file, std::vector<std::string>& errors);
+
+  private:
     std::filesystem::path root_;
     ProjectSettings settings_;
     std::map<std::string, TemplateData, std::less<>> templates_;

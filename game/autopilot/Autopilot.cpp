@@ -14,6 +14,7 @@
 #include "engine/ui/widgets.hpp"
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/player.hpp"
+#include "game/story/chock.hpp"
 #include "game/traffic/Gangester.hpp"
 #include "game/traffic/car.hpp"
 #include "game/traffic/carpolice.hpp"
@@ -32,7 +33,6 @@ constexpr float kNever = 1e6f;
 // trigger contacts begin on touching, not on overlap.
 constexpr float kGapPad = 0.3f;
 // Things farther than this behind or ahead of the rider are not looked at, units.
-constexpr float kLookBehind = 15;
 constexpr float kLookAhead = 80;
 // A parked police car this close ahead of the screen's right edge counts as on screen, units.
 constexpr float kPoliceAhead = 6;
@@ -164,6 +164,10 @@ void Autopilot::add_dodge_ghosts(View& v, float within_sec) {
     v.hazards.insert(v.hazards.end(), ghosts.begin(), ghosts.end());
 }
 
+bool Autopilot::racing(const View& v, const Settings& s) {
+    return v.race && v.rival_gap > -s.race_margin;
+}
+
 Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool wheelie_now) {
     Decision d;
     d.target_lane = v.lane;
@@ -223,26 +227,28 @@ Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool whe
         }
     } else {
         bool moved = false;
-        if (v.fuel < s.fuel_low) {
-            // The soonest fuel can that can be reached without meeting anything first.
+        // The soonest pickup of the list that can be reached without meeting anything first.
+        auto go_for = [&](const std::vector<Thing>& pickups, const char* why) {
             float soonest = kNever;
-            for (const Thing& c : v.fuel_cans) {
+            for (const Thing& c : pickups) {
                 if (c.lane < 0 || c.lane >= lanes || c.x1 < v.x0) continue;
                 float closing = v.speed - c.speed;
                 float gap = std::max(0.0f, c.x0 - v.x1);
                 float t = gap <= 0 ? 0 : (closing > 1e-3f ? gap / closing : kNever);
                 if (t >= soonest || t >= kNever) continue;
-                // The can must be taken before whatever lies beyond it makes the rider leave.
+                // It must be taken before whatever lies beyond it makes the rider leave.
                 // Both at the speed now: the wheelie is let go for the lane change.
                 if (c.lane != cur &&
                     (clearance(v, c.lane) < t + s.fuel_margin_sec || !path_clear(c.lane)))
                     continue;
                 soonest = t;
                 d.target_lane = c.lane;
-                d.why = "fuel";
+                d.why = why;
                 moved = true;
             }
-        }
+        };
+        if (v.fuel < s.fuel_low) go_for(v.fuel_cans, "fuel");
+        if (!moved && racing(v, s)) go_for(v.turbos, "turbo");
         if (!moved && here < s.safe_horizon_sec) {
             // Trouble coming: leave early for a neighbour lane that is plainly better.
             int to = nearest_clear(s.safe_horizon_sec + 0.5f);
@@ -277,8 +283,9 @@ Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool whe
     // Wheelie: only in a lane that stays clear at top speed, and not where a parked police car
     // would see it.
     if (!d.brake && !v.braking && d.target_lane == cur && !v.police_watching) {
-        float need = v.chased ? s.wheelie_chased_sec
-                              : (wheelie_now ? s.wheelie_hold_sec : s.wheelie_start_sec);
+        float need = v.chased || racing(v, s)
+                         ? s.wheelie_chased_sec
+                         : (wheelie_now ? s.wheelie_hold_sec : s.wheelie_start_sec);
         d.wheelie = clearance(v, cur, true) >= need;
     }
     return d;
@@ -299,8 +306,8 @@ bool Autopilot::bind(zl::World& w) {
     if (!rider) return false;
     bound_ = true;
     const zl::Registry& r = zl::Registry::global();
-    kinds_ = {r.of<motorpolice>(), r.of<Gangester>(), r.of<carpolice>(), r.of<vvv>(),
-              r.of<car>(),         r.of<peple>(),     r.of<zl::Canvas>()};
+    kinds_ = {r.of<motorpolice>(), r.of<Gangester>(), r.of<carpolice>(),  r.of<vvv>(),
+              r.of<car>(),         r.of<peple>(),     r.of<zl::Canvas>(), r.of<chock>()};
     rider_ = rider->ref<player>();
     if (gm) gm_ = gm->ref<Gamemanager>();
     level_ = gm ? gm->object().ref() : rider->object().ref();
@@ -367,6 +374,12 @@ void Autopilot::look(zl::World& w) {
     const float dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
     seen_x_.clear();
     auto speed_of = [&](zl::GameObject& o, float x) {
+        // A body driven by physics (a truck) says its speed; its x changes only on frames
+        // with a physics step, so a difference of positions would read 0 on the others.
+        for (const zl::GameObject* b = &o; b; b = b->parent())
+            if (auto* rb = b->get<zl::Rigidbody>();
+                rb && rb->body_type == zl::RigidbodyType::Dynamic)
+                return rb->velocity().x;
         seen_x_[o.id()] = x;
         auto it = last_x_.find(o.id());
         if (it == last_x_.end() || dt <= 0) return 0.0f;
@@ -392,6 +405,7 @@ void Autopilot::look(zl::World& w) {
         vvv* police_car = nullptr;
         car* traffic = nullptr;
         bool walker = false;
+        zulan::chock* attacker = nullptr;
         for (auto& c : o.components()) {
             const zl::TypeInfo* t = c->type();
             if (!t) continue;
@@ -408,6 +422,27 @@ void Autopilot::look(zl::World& w) {
                 traffic = static_cast<car*>(c.get());
             else if (t == kinds_.peple)
                 walker = true;
+            else if (t == kinds_.chock)
+                attacker = static_cast<zulan::chock*>(c.get());
+        }
+        if (o.tag == "Enemy" && gm && gm->Fait_boss) {
+            v.race = true;
+            v.rival_gap = o.position().x - rx;
+        }
+        if (attacker) {
+            // Head-on in the lane it locked on to; once it clings it is no road thing.
+            auto* sr = o.get<zl::SpriteRenderer>();
+            int l = sr ? lane_of_layer(sr->sorting_layer) : -1;
+            if (!attacker->isattack && l >= 0 && l < v.lanes) {
+                Thing t;
+                float x = o.position().x;
+                t.x0 = x - 0.45f;
+                t.x1 = x + 0.45f;
+                t.lane = l;
+                t.speed = x > rx ? -attacker->speed : attacker->speed;
+                v.hazards.push_back(t);
+            }
+            return false;
         }
         if (mp) {
             chaser_alive = true;
@@ -433,9 +468,11 @@ void Autopilot::look(zl::World& w) {
         const bool is_obstacle = o.tag == "obstacle";
         const bool is_fuel = o.tag == "fule";
         const bool is_caller = o.tag == "peple";
-        if (!is_car && !is_obstacle && !is_fuel && !is_caller) return true;
+        const bool is_pin = o.tag == "pin";
+        const bool is_turbo = o.tag == "turbo";
+        if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo) return true;
         float x = o.position().x;
-        if (x < rx - kLookBehind || x > rx + kLookAhead) return true;
+        if (x < rx - settings_.look_behind || x > rx + kLookAhead) return true;
 
         Thing t;
         contact_extent(o, t.x0, t.x1);
@@ -467,10 +504,14 @@ void Autopilot::look(zl::World& w) {
         }
         t.lane = lane_of_layer(s->sorting_layer);
         if (t.lane < 0 || t.lane >= v.lanes) return true;
-        if (is_fuel) {
+        if (is_fuel || is_turbo || is_pin) {
             auto* box = o.get<zl::BoxCollider>();
-            if (box && !box->enabled()) return true;  // already taken
+            if (box && !box->enabled()) return true;  // already taken, or already met
+        }
+        if (is_fuel) {
             v.fuel_cans.push_back(t);
+        } else if (is_turbo) {
+            v.turbos.push_back(t);
         } else {
             v.hazards.push_back(t);
         }

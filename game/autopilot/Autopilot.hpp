@@ -36,7 +36,13 @@
 //     clear at top speed for wheelie_start_sec (kept down to wheelie_hold_sec, wheelie_chased_sec
 //     with a chaser behind), never with a parked police car near the screen (it would call a
 //     motor police unit), never while braking;
-//   - a "peple" pedestrian is a hazard for the top lane (layer "1"): it would call a gangster.
+//   - a "peple" pedestrian is a hazard for the top lane (layer "1"): it would call a gangster;
+//   - pins and dropped boxes ("pin") are standing hazards in their lane; a homing attacker
+//     (chock) is a hazard coming head-on in the lane it locked on to, so the rider leaves that
+//     lane before it arrives (it then misses) or, with nowhere to go, waits out the stun;
+//     trucks are seen coming from behind (up to look_behind units);
+//   - in a boss race, while the rival is ahead or close behind, the rider takes shorter
+//     wheelie clearances and goes for turbo pickups the way it goes for fuel cans.
 //
 // The result comes from the level manager and the chasers: victory when `isvictory` is set and
 // the victory panel is shown; failed for a lost boss race (the failure panel); caught when the
@@ -97,6 +103,10 @@ class Autopilot {
         float fall_panel_wait_sec = 2.5f;
         // Price of the out-of-fuel continue, coins.
         int continue_cost = 200;
+        // In a boss race the rival counts as a threat from this far behind the rider, units.
+        float race_margin = 60;
+        // Things behind the rider are watched this far back (trucks come from 30 behind), units.
+        float look_behind = 35;
         // Screen pixels of a lane-change swipe in one frame.
         float swipe_px = 60;
         // The "stay" strategy when 0 or more: go to this lane (0 the nearest) at the start and
@@ -135,6 +145,9 @@ class Autopilot {
         bool caught = false;  // a chaser has caught the rider
         bool police_watching =
             false;                   // a parked police car near the screen would call on a wheelie
+        bool race = false;           // a boss race with its rival on the road
+        float rival_gap = 0;         // rival x minus rider x, units (race only)
+        std::vector<Thing> turbos;   // turbo pickups not yet taken
         std::vector<Thing> hazards;  // cars and obstacles (and pedestrians who call a gangster)
         std::vector<Thing> fuel_cans;
     };
@@ -171,6 +184,8 @@ class Autopilot {
     // number when never); the hazard list decides, and `fast` plans with the wheelie's top speed.
     static float clearance(const View& v, int lane, bool fast = false);
     static Decision decide(const View& v, const Settings& s, bool wheelie_now);
+    // A boss race whose rival is ahead of the rider or close behind it.
+    static bool racing(const View& v, const Settings& s);
     // Adds, for each car about to meet a slower thing in its lane within `within_sec`, ghosts in
     // the lanes the traffic lane rule may send it to (layer "2" and "4" go to "3"; "3" to either).
     static void add_dodge_ghosts(View& v, float within_sec = 1.5f);
@@ -195,7 +210,8 @@ class Autopilot {
     // Registered types of the components the road walk looks for.
     struct Kinds {
         const zl::TypeInfo *motorpolice = nullptr, *gangster = nullptr, *carpolice = nullptr,
-                           *vvv = nullptr, *car = nullptr, *peple = nullptr, *canvas = nullptr;
+                           *vvv = nullptr, *car = nullptr, *peple = nullptr, *canvas = nullptr,
+                           *chock = nullptr;
     };
 
     Settings settings_;

@@ -186,7 +186,10 @@ StoryRun StoryRun::play(zl::World& w, const Limits& limits,
                 // The panels come up over a few seconds; a finger waits for each button.
                 if (won) p.wait(limits.victory_watch_sec, alive);
                 while (alive && !overdue()) {
-                    bool tapped = won ? p.tap_any(kAfterVictory) : p.tap_any({"btn_againe"});
+                    // After a lost ride: its retry button, or the refusal of an out-of-fuel
+                    // offer that is still open.
+                    bool tapped = won ? p.tap_any(kAfterVictory)
+                                      : p.tap_any({"btn_againe", "btn_exit_petrol"});
                     p.wait(tapped ? limits.tap_gap_sec : limits.frame_dt_sec, alive);
                 }
                 break;

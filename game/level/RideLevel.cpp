@@ -274,6 +274,7 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
 
     // Theme: backdrops, sky, road tile, HUD ink, sun.
     std::string tile = "road_segment";
+    bool no_sun = false;  // taken out last: the stage's pointers stay good until then
     if (auto theme = r.string(level, "theme", "", true)) {
         const json* t = nullptr;
         if (themes->contains("themes") && (*themes)["themes"].contains(*theme))
@@ -288,11 +289,7 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
         } else {
             if (json* cam = component(st.camera, "Camera"))
                 cam->update({{"background", (*t)["sky"]}});
-            if (!t->value("sun", true) && st.camera->contains("children")) {
-                json& kids = (*st.camera)["children"];
-                for (size_t i = 0; i < kids.size(); ++i)
-                    if (kids[i].value("name", "") == "sun") kids.erase(i--);
-            }
+            no_sun = !t->value("sun", true);
             if (st.far->contains("children"))
                 for (auto& copy : (*st.far)["children"])
                     if (json* s = component(&copy, "SpriteRenderer")) (*s)["sprite"] = (*t)["far"];
@@ -435,6 +432,12 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
         zl::add_scene_children(st.scene, level["add_children"], "/add_children", ctx);
     if (level.contains("overrides"))
         zl::apply_scene_overrides(st.scene, level["overrides"], "/overrides", ctx);
+    if (json* cam = no_sun ? zl::find_scene_object(st.scene, "Main Camera") : nullptr;
+        cam && cam->contains("children")) {
+        json& kids = (*cam)["children"];
+        for (size_t i = 0; i < kids.size(); ++i)
+            if (kids[i].value("name", "") == "sun") kids.erase(kids.begin() + long(i--));
+    }
     return std::move(st.scene);
 }
 

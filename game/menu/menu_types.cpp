@@ -2,6 +2,7 @@
 #include "game/game_types.hpp"
 #include "game/menu/daily_reward.hpp"
 #include "game/menu/main_menu.hpp"
+#include "game/menu/map_zoom.hpp"
 #include "game/menu/menu_manager.hpp"
 #include "game/menu/pause_panel.hpp"
 #include "game/menu/zulan_menu.hpp"
@@ -13,6 +14,7 @@ void register_menu_types(zl::Registry& r) {
     r.add<menu_manager>("menu_manager");
     r.add<main_menu>("main_menu");
     r.add<zulan_menu>("zulan_menu");
+    r.add<map_zoom>("map_zoom");
     r.add<daily_reward>("daily_reward");
     // The pause panel of a story ride.
     r.add<pause_panel>("pause_panel");

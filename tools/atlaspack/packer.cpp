@@ -313,7 +313,9 @@ std::vector<fs::path> pack_atlas(const std::vector<ManifestEntry>& manifest,
         if (e.atlas == atlas) entries.push_back(&e);
     std::sort(entries.begin(), entries.end(),
               [](const ManifestEntry* a, const ManifestEntry* b) { return a->name < b->name; });
-    for (const auto& [name, so] : options.sprites) {
+    for (const auto& option : options.sprites) {
+        // A plain reference: clang 14 lambdas cannot capture structured bindings.
+        const std::string& name = option.first;
         bool found = std::any_of(entries.begin(), entries.end(),
                                  [&](const ManifestEntry* e) { return e->name == name; });
         if (!found)

@@ -585,3 +585,41 @@ TEST(AutopilotPolicy, ABlockedCarIsExpectedInTheLanesItMayDodgeTo) {
 }
 
 }  // namespace
+
+// A boss race: while the rival is ahead (or close behind) the rider goes for turbos and takes
+// shorter wheelie clearances; far ahead of it, it rides as on any level. A homing attacker
+// coming head-on in the rider's lane is left by a lane change.
+TEST(AutopilotPolicy, RacesTheRivalWithTurbosAndDodgesAHomingAttacker) {
+    const Autopilot::Settings s;
+    auto race = road(3, 0);
+    race.race = true;
+    race.rival_gap = 30;
+    race.turbos = {thing(2, 25, 0, 0.3f)};
+    EXPECT_EQ(Autopilot::decide(race, s, false).target_lane, 2) << "rival ahead: the turbo";
+    auto won = race;
+    won.rival_gap = -(s.race_margin + 10);
+    EXPECT_EQ(Autopilot::decide(won, s, false).target_lane, 0) << "far ahead: no detour";
+    auto no_race = race;
+    no_race.race = false;
+    EXPECT_EQ(Autopilot::decide(no_race, s, false).target_lane, 0);
+
+    // A car 20 units ahead closing at 5: 4 s of clearance at the top speed, too short for a
+    // wheelie on its own but enough when racing.
+    auto wheelie = road(2, 0);
+    wheelie.hazards = {thing(0, 20 + 1.5f, 10, 1.5f)};
+    wheelie.race = true;
+    wheelie.rival_gap = 5;
+    auto calm = wheelie;
+    calm.race = false;
+    calm.hazards = {thing(0, 8 + 1.5f, 10, 1.5f)};  // 2 s at the top speed
+    EXPECT_FALSE(Autopilot::decide(calm, s, false).wheelie);
+    auto racing_close = calm;
+    racing_close.race = true;
+    racing_close.rival_gap = 5;
+    EXPECT_TRUE(Autopilot::decide(racing_close, s, false).wheelie);
+
+    // The attacker: 12 units ahead flying at 24 toward a rider at 10, in its lane.
+    auto crow = road(3, 1);
+    crow.hazards = {thing(1, 12, -24, 0.45f)};
+    EXPECT_NE(Autopilot::decide(crow, s, false).target_lane, 1);
+}

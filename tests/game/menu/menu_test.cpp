@@ -504,3 +504,65 @@ TEST_F(Menu, TheMenuLoadsCleanAndEveryPanelOpensAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- pinch-zoom of the map ---
+
+TEST_F(Menu, APinchZoomsTheMapAndItsEntriesStayTappableWhereTheyAreDrawn) {
+    testkit::Harness h;
+    h.store().set_int("story", 1);
+    h.store().set_int("level", 5);
+    menu_manager& mm = open_menu(h);
+    ASSERT_TRUE(h.click_button("Canvas/panel_buttns/btn_play"));
+    h.step(30);
+    ASSERT_TRUE(h.click_button("Canvas/panel_choose/card_story"));
+    h.step(30);
+    GameObject* content = h.find_path(kMap);
+    auto* rt = content->get<RectTransform>();
+    const float w0 = rt->size_delta.x;
+    GameObject& entry = *mm.levels[5];
+    const Vec2 before = h.screen_point_of(entry);
+
+    // Two fingers spread apart around the entry.
+    h.touch_begin(1, before - Vec2{40, 0});
+    h.touch_begin(2, before + Vec2{40, 0});
+    h.step(1);
+    for (int k = 1; k <= 10; ++k) {
+        h.touch_move(1, before - Vec2{40.0f + 12 * k, 0});
+        h.touch_move(2, before + Vec2{40.0f + 12 * k, 0});
+        h.step(1);
+    }
+    h.touch_end(1);
+    h.touch_end(2);
+    h.step(2);
+    EXPECT_GT(rt->size_delta.x, w0 * 1.3f) << "zoomed in";
+    EXPECT_LE(rt->size_delta.x, w0 * 1.6f + 0.5f) << "no further than the limit";
+    EXPECT_NEAR(h.screen_point_of(entry).x, before.x, 8) << "the point between the fingers stays";
+    EXPECT_EQ(h.world().scenes().active_name(), "menu") << "a pinch is no tap";
+
+    // The entry opens from where it is now drawn.
+    h.tap(entry);
+    EXPECT_TRUE(h.step_until([&] { return h.world().scenes().active_index() == 7; }, 120));
+}
+
+TEST_F(Menu, TheMapOpensAtZoomOneAgain) {
+    testkit::Harness h;
+    h.store().set_int("story", 1);
+    menu_manager& mm = open_menu(h);
+    mm.Show_map();
+    h.step(2);
+    auto* rt = h.find_path(kMap)->get<RectTransform>();
+    h.world().input().pointer_position = {640, 360};
+    h.world().input().scroll = 3;
+    h.step(1);
+    EXPECT_GT(rt->size_delta.x, 2320);
+    mm.Exit_map();
+    h.step(2);
+    mm.Show_map();
+    h.step(30);
+    EXPECT_EQ(rt->size_delta.x, 2320);
+    EXPECT_NEAR(rt->anchored_position.x, 195, 0.01f);
+}
+
+}  // namespace

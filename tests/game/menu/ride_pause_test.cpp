@@ -108,6 +108,20 @@ TEST_F(RidePause, ThePausePanelResumesStartsOverOrGoesToTheMenu) {
     }
 }
 
+TEST_F(RidePause, TheHudPauseButtonPausesToo) {
+    testkit::Harness h;
+    Gamemanager& gm = ride(h, 2);
+    ASSERT_TRUE(h.click_button("Canvas/panel_move/btn_pause"));
+    h.step(1);
+    EXPECT_TRUE(gm.paused);
+    EXPECT_TRUE(shown(h, "Panel_pause"));
+    GameObject* resume = h.find("Panel_pause")->find_child("card/btn_resume");
+    ASSERT_NE(resume, nullptr);
+    h.tap(*resume);
+    h.step(1);
+    EXPECT_FALSE(gm.paused);
+}
+
 TEST_F(RidePause, NoPauseOnceTheRideHasEnded) {
     testkit::Harness h;
     Gamemanager& gm = ride(h, 2);

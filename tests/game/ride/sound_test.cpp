@@ -46,8 +46,11 @@ struct SoundManagerTest : ::testing::Test {
 
     // A ride scene with one sound manager ("Sounds") holding these lists, and a probe.
     zulan::sound_manager& load(json sounds, json dialogs, json musics, bool probe = false) {
-        for (json* list : {&sounds, &dialogs, &musics})
+        for (json* list : {&sounds, &dialogs, &musics}) {
             if (list->is_null()) *list = json::array();  // what {} reads as
+            // {one_entry}: GCC reads it as a list of one, clang as the entry itself.
+            if (list->is_object()) *list = json::array({*list});
+        }
         json comps = json::array({{{"type", "sound_manager"},
                                    {"sounds", sounds},
                                    {"dialogs", dialogs},

@@ -294,22 +294,22 @@ TEST_F(Garage, SpecialSlotsUnlockForTheirPriceAndMarkTheOwnedOnes) {
 
 TEST_F(Garage, SpecialRideHandlersWriteTheirSlotsKeys) {
     struct Case {
-        void (shop_manager::*unlock)();
+        void (*unlock)(shop_manager&);
         std::vector<std::string> keys;
         int motor, cloths;
     };
     const Case cases[] = {
-        {&shop_manager::buy_off_donkay, {"donkey", "E"}, 6, 4},
-        {&shop_manager::buy_off_usa, {"usa", "D"}, 4, 3},
-        {&shop_manager::buy_shotormorgh, {"shotormorgh"}, 7, 0},
-        {&shop_manager::buy_Dino, {"Dino"}, 8, 0},
-        {&shop_manager::buy_goat, {"goat"}, 9, 0},
+        {[](shop_manager& s) { s.buy_off_donkay(); }, {"donkey", "E"}, 6, 4},
+        {[](shop_manager& s) { s.buy_off_usa(); }, {"usa", "D"}, 4, 3},
+        {[](shop_manager& s) { s.buy_shotormorgh(); }, {"shotormorgh"}, 7, 0},
+        {[](shop_manager& s) { s.buy_Dino(); }, {"Dino"}, 8, 0},
+        {[](shop_manager& s) { s.buy_goat(); }, {"goat"}, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys[0]);
         h.store().set_int("cloths", 0);
         open();
-        (shop->*c.unlock)();
+        c.unlock(*shop);
         for (auto& k : c.keys) EXPECT_TRUE(h.store().has(k)) << k;
         EXPECT_EQ(h.store().get_int("motor"), c.motor);
         EXPECT_EQ(h.store().get_int("cloths"), c.cloths);
@@ -342,7 +342,16 @@ namespace {
 TEST_F(Garage, TheRideAndOutfitBoughtAreWhatTheNextRideLevelSpawns) {
     h.store().set_int("coin", 1600);
     h.store().set_int("tutrial_cloths", 1);
-    open();
+    h.store().set_int("tutrial_shop", 1);
+    h.store().set_int("story", 0);
+    // Into the garage from the menu's button.
+    ASSERT_TRUE(h.load("menu"));
+    h.step(30);
+    ASSERT_TRUE(h.click_button("Canvas/panel_buttns/btn_shop"));
+    ASSERT_TRUE(h.step_until([&] { return h.world().scenes().active_name() == "shop"; }, 300));
+    h.step(2);
+    shop = h.world().find_first<shop_manager>();
+    ASSERT_NE(shop, nullptr);
     go_to_page(1);
     tap("btn_buy");
     tap("border_shop/panel_cheakPerches/btn_confirm");

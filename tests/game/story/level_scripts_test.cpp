@@ -21,6 +21,8 @@ using namespace zulan::test;
 namespace {
 
 json ui(const std::string& name, bool active = true, json children = json::array()) {
+    // A list given as {one_item}: GCC reads it as a list of one, clang as the item itself.
+    if (children.is_object()) children = json::array({children});
     return {{"name", name}, {"active", active}, {"children", children}};
 }
 

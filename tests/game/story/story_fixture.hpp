@@ -18,9 +18,17 @@ namespace zulan::test {
 
 using zl::json;
 
+// A list given as {one_item}: GCC reads it as a list of one, clang as the item itself.
+inline json as_list(const json& j) {
+    return j.is_object() ? json::array({j}) : j;
+}
+
 inline json ui_object(const std::string& name, bool active = true, json components = json::array(),
                       json children = json::array()) {
-    return {{"name", name}, {"active", active}, {"components", components}, {"children", children}};
+    return {{"name", name},
+            {"active", active},
+            {"components", as_list(components)},
+            {"children", as_list(children)}};
 }
 
 // The loading panel every owner shows: an image named "img_loding_" inside it.

@@ -1,0 +1,207 @@
+// The backend server under load: N simulated players (threads, one kept connection each) on
+// loopback for a bounded time, each repeating a session of the game's calls: user data write and
+// read, statistic post, a board. Prints requests per second, p50/p99/max latency and errors,
+// then checks every player's last user-data write and statistic read back. The server runs as
+// its own process (build/zulan-server) on a fresh database, with bench/backend_title.json, whose
+// rate limits are raised so the players can call as fast as the server answers.
+//   bench_backend_load [players=200] [seconds=10]
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+};
+
+Server start_server(const std::filesystem::path& db) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    Server s;
+    s.pid = fork();
+    if (s.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execl(ZULAN_SERVER_BINARY, ZULAN_SERVER_BINARY, "--db", db.c_str(), "--port", "0",
+              "--title", ZULAN_BENCH_TITLE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    auto at = line.rfind(':');
+    if (line.rfind("listening on ", 0) == 0 && at != std::string::npos)
+        s.port = std::atoi(line.c_str() + at + 1);
+    return s;
+}
+
+struct Player {
+    std::string device, ticket, id;
+    int last_coin = -1, last_stat = -1;
+    std::vector<double> latencies_ms;
+    int requests = 0, errors = 0;
+};
+
+struct Caller {
+    httplib::Client http;
+    explicit Caller(int port) : http("127.0.0.1", port) {
+        http.set_keep_alive(true);
+        http.set_tcp_nodelay(true);
+        http.set_read_timeout(30);
+    }
+    // Returns the reply's data, or null on any failure.
+    json call(Player& p, const std::string& name, const json& body) {
+        httplib::Headers h;
+        if (!p.ticket.empty()) h.emplace("X-Authorization", p.ticket);
+        auto t0 = Clock::now();
+        auto res = http.Post(("/Client/" + name).c_str(), h, body.dump(), "application/json");
+        p.latencies_ms.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ++p.requests;
+        if (!res || res->status != 200) {
+            ++p.errors;
+            if (p.errors <= 1)
+                std::fprintf(stderr, "bench: %s: %s\n", name.c_str(),
+                             res ? (std::to_string(res->status) + " " + res->body).c_str()
+                                 : httplib::to_string(res.error()).c_str());
+            return nullptr;
+        }
+        json j = json::parse(res->body, nullptr, false);
+        if (j.is_discarded() || j.value("code", 0) != 200) {
+            ++p.errors;
+            return nullptr;
+        }
+        return j["data"];
+    }
+};
+
+double percentile(std::vector<double>& v, double q) {
+    if (v.empty()) return 0;
+    size_t k = std::min(v.size() - 1, size_t(q * double(v.size())));
+    std::nth_element(v.begin(), v.begin() + long(k), v.end());
+    return v[k];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int players = argc > 1 ? std::atoi(argv[1]) : 200;
+    double seconds = argc > 2 ? std::atof(argv[2]) : 10;
+    auto dir = std::filesystem::temp_directory_path() / ("zulan-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    Server server = start_server(dir / "backend.db");
+    if (server.port <= 0) {
+        std::fprintf(stderr, "bench: the server did not start\n");
+        return 1;
+    }
+    std::vector<Player> all(static_cast<size_t>(players));
+    std::atomic<bool> go{false};
+    auto deadline = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < players; ++i) {
+        threads.emplace_back([&, i] {
+            Player& p = all[size_t(i)];
+            p.device = "bench-device-" + std::to_string(i);
+            Caller c(server.port);
+            while (!go) std::this_thread::yield();
+            json login = c.call(
+                p, "LoginWithAndroidDeviceID",
+                {{"TitleId", "zulan"}, {"AndroidDeviceId", p.device}, {"CreateAccount", true}});
+            if (login.is_null()) return;
+            p.ticket = login["SessionTicket"];
+            p.id = login["PlayFabId"];
+            for (int round = 0; Clock::now() < deadline; ++round) {
+                int value = round * 1000 + i;
+                if (!c.call(p, "UpdateUserData",
+                            {{"Data", {{"count_coin", std::to_string(value)}}}})
+                         .is_null())
+                    p.last_coin = value;
+                c.call(p, "GetUserData", {{"Keys", {"count_coin"}}});
+                if (!c.call(p, "UpdatePlayerStatistics",
+                            {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", value}}}}})
+                         .is_null())
+                    p.last_stat = value;
+                c.call(p, "GetLeaderboard",
+                       {{"StatisticName", "best_time"},
+                        {"StartPosition", 0},
+                        {"MaxResultsCount", 20}});
+            }
+        });
+    }
+    auto t0 = Clock::now();
+    deadline =
+        t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    go = true;
+    for (auto& t : threads) t.join();
+    double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+
+    std::vector<double> lat;
+    int requests = 0, errors = 0;
+    for (auto& p : all) {
+        lat.insert(lat.end(), p.latencies_ms.begin(), p.latencies_ms.end());
+        requests += p.requests;
+        errors += p.errors;
+    }
+    // Every player's last write, read back.
+    int mismatches = 0;
+    Caller check(server.port);
+    std::map<std::string, int> board;
+    for (int start = 0; start < players; start += 100) {
+        Player any;
+        for (auto& p : all)
+            if (!p.ticket.empty()) {
+                any.ticket = p.ticket;
+                break;
+            }
+        json page = check.call(
+            any, "GetLeaderboard",
+            {{"StatisticName", "best_time"}, {"StartPosition", start}, {"MaxResultsCount", 100}});
+        if (page.is_null()) continue;
+        for (auto& e : page["Leaderboard"]) board[e["PlayFabId"]] = e["StatValue"];
+    }
+    for (auto& p : all) {
+        json d = check.call(p, "GetUserData", {{"Keys", {"count_coin"}}});
+        bool coin_ok = !d.is_null() && d["Data"].contains("count_coin") &&
+                       d["Data"]["count_coin"]["Value"] == std::to_string(p.last_coin);
+        bool stat_ok = board.count(p.id) && board[p.id] == p.last_stat;
+        if (!coin_ok || !stat_ok) {
+            if (++mismatches <= 2)
+                std::fprintf(stderr, "bench: %s coin %d/%s stat %d/%d\n", p.id.c_str(), p.last_coin,
+                             d.is_null() ? "?" : d.dump().c_str(), p.last_stat,
+                             board.count(p.id) ? board[p.id] : -1);
+        }
+    }
+    std::printf("players: %d  time: %.1f s  requests: %d  req/s: %.0f\n", players, elapsed,
+                requests, requests / elapsed);
+    std::printf("latency ms: p50 %.2f  p99 %.2f  max %.2f\n", percentile(lat, 0.5),
+                percentile(lat, 0.99), *std::max_element(lat.begin(), lat.end()));
+    std::printf("errors: %d  last writes read back wrong: %d of %d players\n", errors, mismatches,
+                players);
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+    std::filesystem::remove_all(dir);
+    return errors == 0 && mismatches == 0 ? 0 : 1;
+}
