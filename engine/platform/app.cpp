@@ -19,6 +19,8 @@ App::~App() {
     renderer_.reset();
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    input_.close_pads();
+    if (pads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -31,6 +33,12 @@ bool App::open() {
         return false;
     }
     video_ = true;
+    // Controllers are optional: without the subsystem the game plays on keys and touches.
+    // Each connected controller, present at start or plugged in later, arrives as an event.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        pads_ = true;
+    else
+        log::warn("game controllers: {}", SDL_GetError());
     // With no display SDL falls back to drivers that show nothing: a window nobody sees would run
     // until killed. Only a driver asked for by name may be one of those.
     const char* driver = SDL_GetCurrentVideoDriver();

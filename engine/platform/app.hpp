@@ -64,6 +64,7 @@ class App {
     uint64_t last_signature_ = 0;
     uint64_t presented_frames_ = 0;
     SdlInput input_;
+    bool pads_ = false;  // the game controller subsystem is up
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_renderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

@@ -161,7 +161,7 @@ uint64_t Renderer::frame_signature(World& w) const {
                 hs.f(cam->orthographic_size), hs.c(cam->background);
                 visual = true;
             } else if (auto* b = dynamic_cast<Button*>(comp.get())) {
-                hs.i(b->pressed), hs.c(b->pressed_color);
+                hs.i(b->pressed), hs.i(b->focused), hs.c(b->pressed_color);
             }
         }
         // Parents move their children, so every object on the way is part of the picture.
@@ -444,6 +444,16 @@ void Renderer::draw_ui_node(GameObject& o, const Affine& parent, float s, bool i
         if (auto* t = o.get<Text>(); t && t->enabled()) draw_text(*t, r, m, s);
     }
     for (auto& ch : o.children()) draw_ui_node(*ch, m, s, false);
+    // The d-pad focus: a frame around the button, over its own children.
+    if (auto* b = o.get<Button>(); rt && b && b->focused && b->enabled() && white_) {
+        const float t = 5;  // canvas units
+        const Color gold{1.0f, 0.82f, 0.2f, 1};
+        SDL_FRect px{0, 0, 1, 1};
+        for (Rect edge :
+             {Rect{r.x - t, r.y - t, r.w + 2 * t, t}, Rect{r.x - t, r.y + r.h, r.w + 2 * t, t},
+              Rect{r.x - t, r.y, t, r.h}, Rect{r.x + r.w, r.y, t, r.h}})
+            draw_rect(white_, px, edge, m, gold);
+    }
 }
 
 void Renderer::draw_image(Image& img, const Rect& r, const Affine& m) {

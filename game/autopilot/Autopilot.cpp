@@ -470,6 +470,18 @@ void Autopilot::look(zl::World& w) {
         const bool is_caller = o.tag == "peple";
         const bool is_pin = o.tag == "pin";
         const bool is_turbo = o.tag == "turbo";
+        // A speed bump throws the rider only at exactly the wheelie's top speed, in any lane.
+        if (o.tag == "bump speed" && p->normal_speed == p->Max_Speed) {
+            float x = o.position().x;
+            if (x > rx && x < rx + kLookAhead)
+                for (int l = 0; l < v.lanes; ++l) {
+                    Thing t;
+                    contact_extent(o, t.x0, t.x1);
+                    t.lane = l;
+                    v.hazards.push_back(t);
+                }
+            return true;
+        }
         if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo) return true;
         float x = o.position().x;
         if (x < rx - settings_.look_behind || x > rx + kLookAhead) return true;

@@ -40,7 +40,8 @@
 //   - pins and dropped boxes ("pin") are standing hazards in their lane; a homing attacker
 //     (chock) is a hazard coming head-on in the lane it locked on to, so the rider leaves that
 //     lane before it arrives (it then misses) or, with nowhere to go, waits out the stun;
-//     trucks are seen coming from behind (up to look_behind units);
+//     trucks are seen coming from behind (up to look_behind units); a speed bump is a hazard in
+//     every lane only at exactly the wheelie's top speed (the one speed it throws the rider at);
 //   - in a boss race, while the rival is ahead or close behind, the rider takes shorter
 //     wheelie clearances and goes for turbo pickups the way it goes for fuel cans.
 //
