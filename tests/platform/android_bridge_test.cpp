@@ -23,7 +23,7 @@ struct FakeJava {
     std::deque<std::string> strings;  // jstrings point into this
     int live_locals = 0;
     bool pending_exception = false;
-    bool throw_next = false;          // the next call throws
+    bool throw_next = false;  // the next call throws
     jboolean answer = JNI_TRUE;
     std::string device_id = "a1b2c3";
     std::map<std::string, std::string> methods = {

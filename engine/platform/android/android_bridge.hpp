@@ -21,7 +21,7 @@ inline constexpr const char* kActivityClass = "com/zulan/game/ZulanActivity";
 
 // Starts an intent (the store-rating page); false if Java refused it (no store installed).
 bool start_intent(const Intent& intent);
-// Opens a link in the phone's browser.
+// Opens a web link (http, https) in the phone's browser.
 bool open_link(const std::string& url);
 // Ends the activity (the phone's own way to quit).
 void finish();
