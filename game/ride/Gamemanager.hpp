@@ -153,7 +153,11 @@ class Gamemanager : public zl::Behaviour {
     int victory_coins_due_ = 0;        // victory coins made and not yet paid
     bool victory_coins_made_ = false;  // the wheelie distance has been turned into coins
     int take_unpaid_victory_coins();   // what is still owed, now counted as paid
-    bool reported_no_rival_ = false;   // a boss race without its "Enemy" has been logged
+    // The level is left during the skill phase: the skill it would still have added, its
+    // level-up and the level's one-time gift are paid now.
+    void settle_skill_phase();
+    bool pay_gift();  // the one-time gift of this level, if not had yet; true when paid
+    bool reported_no_rival_ = false;       // a boss race without its "Enemy" has been logged
     zl::Ref<zl::Button> continue_button_;  // the button bound to btn_Ads on Panel_ADS
     zl::Color continue_color_;             // its image's own colour
     bool continue_searched_ = false;
