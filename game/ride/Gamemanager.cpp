@@ -110,6 +110,7 @@ void Gamemanager::update() {
 void Gamemanager::out_of_fuel_step() {
     zl::World& w = world();
     show(Panel_ADS, true);
+    show(panel_move, false);  // no riding buttons beside the offer
     offer_continue(w.store().get_int("coin") >= kContinueCost);
     if (auto* p = player.get()) p->set_enabled(false);
     auto* bar = zl::find_component_on<zl::Image>(w.find("bar_ads"));
@@ -450,6 +451,7 @@ void Gamemanager::btn_Ads() {
     if (auto* p = player.get()) p->set_enabled(true);
     set_fill(zl::find_component_on<zl::Image>(w.find("bar_ads")), 1);
     show(Panel_ADS, false);
+    show(panel_move, true);
     add_coins(w.store(), -kContinueCost);
     show_coin();
     set_fill(bar_petrol.get(), 1);
@@ -540,6 +542,7 @@ void Gamemanager::effect_fallPlayer(zl::Vec2 position) {
 }
 
 void Gamemanager::game_over() {
+    game_over_ = true;
     show(panel_gameOver, true);
 }
 

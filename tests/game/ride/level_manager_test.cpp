@@ -880,6 +880,7 @@ TEST_F(LevelManager, TheContinueButtonIsGreyedAndDeadBelowItsPriceAndPaysAtExact
     store().set_int("coin", 199);
     g.empty_fule = true;
     h.step();
+    EXPECT_FALSE(shown("panel_move")) << "no riding buttons beside the offer";
     EXPECT_FALSE(button.interactable);
     EXPECT_LT(look.color.r, 0.6f) << "greyed";
     button.click();
@@ -894,6 +895,7 @@ TEST_F(LevelManager, TheContinueButtonIsGreyedAndDeadBelowItsPriceAndPaysAtExact
     EXPECT_FALSE(g.empty_fule);
     EXPECT_EQ(store().get_int("coin"), 0);
     EXPECT_FALSE(shown("Panel_ADS"));
+    EXPECT_TRUE(shown("panel_move")) << "riding again";
     EXPECT_TRUE(rider().enabled());
 }
 
