@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -132,15 +134,19 @@ void App::poll_events() {
     }
 }
 
-void App::limit_frame_rate(uint64_t frame_start) {
+void App::limit_frame_rate(uint64_t /*frame_start*/) {
     int fps = world_.time().target_frame_rate;
     if (fps <= 0) return;
-    double freq = double(SDL_GetPerformanceFrequency());
-    double budget = 1.0 / fps;
-    double spent = double(SDL_GetPerformanceCounter() - frame_start) / freq;
-    // Sleep whole milliseconds below the budget; vsync (when on) takes up the rest.
-    double left_ms = (budget - spent) * 1000.0;
-    if (left_ms >= 1.0) SDL_Delay(Uint32(std::floor(left_ms)));
+    using Clock = std::chrono::steady_clock;
+    const auto budget = std::chrono::nanoseconds(1'000'000'000LL / fps);
+    const auto now = Clock::now();
+    // Frames start on a fixed beat: each sleeps to an absolute deadline, so the gaps between
+    // frames average the budget exactly instead of drifting by a rounded millisecond or two.
+    // A frame that ran late starts the beat again from now rather than rushing to catch up.
+    if (next_frame_.time_since_epoch().count() == 0 || now > next_frame_ + budget)
+        next_frame_ = now;
+    next_frame_ += budget;
+    std::this_thread::sleep_until(next_frame_);
 }
 
 bool App::frame() {

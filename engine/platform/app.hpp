@@ -4,6 +4,7 @@
 // clock's target frame rate. Each frame: input edges cleared, events polled into the world's
 // Input, world.frame(dt), draw, present. Progress is saved when the app goes to the background,
 // loses focus or quits.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,7 @@ class App {
     bool fullscreen_ = false;
     bool quit_ = false;
     uint64_t last_counter_ = 0;
+    std::chrono::steady_clock::time_point next_frame_{};  // the frame limiter's next deadline
 };
 
 }  // namespace zl
