@@ -51,6 +51,14 @@ void Input::touch_end(int64_t id, bool canceled) {
     }
 }
 
+void Input::pad_press(const std::string& b) {
+    if (pads_held.insert(b).second) pads_down.insert(b);
+}
+
+void Input::pad_release(const std::string& b) {
+    if (pads_held.erase(b) > 0) pads_up.insert(b);
+}
+
 void Input::begin_frame() {
     // Ended touches are gone; the others become stationary until they move.
     std::erase_if(touches, [](const Touch& t) {
@@ -77,6 +85,8 @@ void Input::begin_frame() {
     text_input.clear();
     backspaces = 0;
     keys_up.clear();
+    pads_down.clear();
+    pads_up.clear();
 }
 
 }  // namespace zl

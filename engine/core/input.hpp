@@ -54,6 +54,21 @@ struct Input {
     bool key_down(const std::string& k) const { return keys_down.count(k) > 0; }
     bool key_up(const std::string& k) const { return keys_up.count(k) > 0; }
 
+    // Game controller buttons by SDL's names ("a", "b", "x", "y", "start", "leftshoulder",
+    // "dpup", "dpdown", "dpleft", "dpright"...), held by any connected controller. The left
+    // stick pushed past half way counts as the d-pad direction it points to.
+    std::set<std::string> pads_held, pads_down, pads_up;
+    bool pad(const std::string& b) const { return pads_held.count(b) > 0; }
+    bool pad_down(const std::string& b) const { return pads_down.count(b) > 0; }
+    bool pad_up(const std::string& b) const { return pads_up.count(b) > 0; }
+    int pads_connected = 0;
+    // A behaviour that steers with the d-pad this frame (a rider changing lanes) sets this in
+    // its update; the UI then leaves the d-pad's next presses to it instead of moving the
+    // button focus. The UI clears it once it has read it.
+    bool pad_directions_claimed = false;
+    void pad_press(const std::string& b);
+    void pad_release(const std::string& b);
+
     // A finger (or the mouse) going down, moving, lifting: the platform layer and the test
     // harness both report touches through these, so they keep the pointer state alike.
     void touch_begin(int64_t id, Vec2 screen_pos);

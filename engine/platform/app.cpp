@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -19,6 +21,8 @@ App::~App() {
     renderer_.reset();
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    input_.close_pads();
+    if (pads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -31,6 +35,12 @@ bool App::open() {
         return false;
     }
     video_ = true;
+    // Controllers are optional: without the subsystem the game plays on keys and touches.
+    // Each connected controller, present at start or plugged in later, arrives as an event.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        pads_ = true;
+    else
+        log::warn("game controllers: {}", SDL_GetError());
     // With no display SDL falls back to drivers that show nothing: a window nobody sees would run
     // until killed. Only a driver asked for by name may be one of those.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -124,15 +134,19 @@ void App::poll_events() {
     }
 }
 
-void App::limit_frame_rate(uint64_t frame_start) {
+void App::limit_frame_rate(uint64_t /*frame_start*/) {
     int fps = world_.time().target_frame_rate;
     if (fps <= 0) return;
-    double freq = double(SDL_GetPerformanceFrequency());
-    double budget = 1.0 / fps;
-    double spent = double(SDL_GetPerformanceCounter() - frame_start) / freq;
-    // Sleep whole milliseconds below the budget; vsync (when on) takes up the rest.
-    double left_ms = (budget - spent) * 1000.0;
-    if (left_ms >= 1.0) SDL_Delay(Uint32(std::floor(left_ms)));
+    using Clock = std::chrono::steady_clock;
+    const auto budget = std::chrono::nanoseconds(1'000'000'000LL / fps);
+    const auto now = Clock::now();
+    // Frames start on a fixed beat: each sleeps to an absolute deadline, so the gaps between
+    // frames average the budget exactly instead of drifting by a rounded millisecond or two.
+    // A frame that ran late starts the beat again from now rather than rushing to catch up.
+    if (next_frame_.time_since_epoch().count() == 0 || now > next_frame_ + budget)
+        next_frame_ = now;
+    next_frame_ += budget;
+    std::this_thread::sleep_until(next_frame_);
 }
 
 bool App::frame() {

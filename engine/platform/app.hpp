@@ -4,6 +4,7 @@
 // clock's target frame rate. Each frame: input edges cleared, events polled into the world's
 // Input, world.frame(dt), draw, present. Progress is saved when the app goes to the background,
 // loses focus or quits.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,7 @@ class App {
     uint64_t last_signature_ = 0;
     uint64_t presented_frames_ = 0;
     SdlInput input_;
+    bool pads_ = false;  // the game controller subsystem is up
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_renderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
@@ -72,6 +74,7 @@ class App {
     bool fullscreen_ = false;
     bool quit_ = false;
     uint64_t last_counter_ = 0;
+    std::chrono::steady_clock::time_point next_frame_{};  // the frame limiter's next deadline
 };
 
 }  // namespace zl

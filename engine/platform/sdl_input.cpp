@@ -2,7 +2,71 @@
 
 #include <algorithm>
 
+#include "engine/core/log.hpp"
+
 namespace zl {
+
+void SdlInput::close_pads() {
+    for (auto& [id, p] : pads_)
+        if (p.handle) SDL_GameControllerClose(p.handle);
+    pads_.clear();
+}
+
+void SdlInput::pad_added(int device_index, Input& in) {
+    SDL_GameController* c = SDL_GameControllerOpen(device_index);
+    if (!c) {
+        log::warn("controller {}: {}", device_index, SDL_GetError());
+        return;
+    }
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    if (pads_.count(id)) {  // SDL reports a controller present at start twice
+        SDL_GameControllerClose(c);
+        return;
+    }
+    pads_[id].handle = c;
+    const char* name = SDL_GameControllerName(c);
+    log::info("controller connected: {}", name ? name : "unnamed");
+    in.pads_connected = int(pads_.size());
+}
+
+void SdlInput::adopt_pad(SDL_JoystickID id, Input& in) {
+    pads_.try_emplace(id);
+    in.pads_connected = int(pads_.size());
+}
+
+void SdlInput::pad_removed(SDL_JoystickID id, Input& in) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    if (it->second.handle) SDL_GameControllerClose(it->second.handle);
+    pads_.erase(it);
+    log::info("controller disconnected");
+    in.pads_connected = int(pads_.size());
+    sync_pads(in);  // what it held is let go
+}
+
+void SdlInput::stick(Pad& p, SDL_GameControllerAxis axis, float v) {
+    // SDL's y axis points down: a stick pushed up is negative.
+    const char* neg = axis == SDL_CONTROLLER_AXIS_LEFTX ? "dpleft" : "dpup";
+    const char* pos = axis == SDL_CONTROLLER_AXIS_LEFTX ? "dpright" : "dpdown";
+    for (auto [name, along] : {std::pair{neg, -v}, std::pair{pos, v}}) {
+        bool held = p.stick.count(name) > 0;
+        if (!held && along >= kStickPress) p.stick.insert(name);
+        if (held && along < kStickRelease) p.stick.erase(name);
+    }
+}
+
+void SdlInput::sync_pads(Input& in) const {
+    std::set<std::string> now;
+    for (auto& [id, p] : pads_) {
+        now.insert(p.buttons.begin(), p.buttons.end());
+        now.insert(p.stick.begin(), p.stick.end());
+    }
+    std::vector<std::string> gone;
+    for (auto& b : in.pads_held)
+        if (!now.count(b)) gone.push_back(b);
+    for (auto& b : gone) in.pad_release(b);
+    for (auto& b : now) in.pad_press(b);
+}
 
 void SdlInput::set_sizes(Vec2 window_points, Vec2 drawable_px) {
     window_ = window_points;
@@ -68,6 +132,40 @@ bool SdlInput::handle(const SDL_Event& e, Input& in) {
             if (name.empty()) break;
             in.keys_held.erase(name);
             in.keys_up.insert(name);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            pad_added(e.cdevice.which, in);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pad_removed(e.cdevice.which, in);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            auto it = pads_.find(e.cbutton.which);
+            if (it == pads_.end()) break;
+            const char* name =
+                SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+            if (!name) break;
+            if (e.type == SDL_CONTROLLERBUTTONDOWN)
+                it->second.buttons.insert(name);
+            else
+                it->second.buttons.erase(name);
+            // B is the device's back key, as Escape is on the keyboard.
+            if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_B)
+                in.back_pressed = true;
+            sync_pads(in);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            auto it = pads_.find(e.caxis.which);
+            if (it == pads_.end()) break;
+            if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX &&
+                e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY)
+                break;
+            stick(it->second, SDL_GameControllerAxis(e.caxis.axis),
+                  std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f));
+            sync_pads(in);
             break;
         }
         case SDL_MOUSEWHEEL:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <SDL_image.h>
 
@@ -33,6 +34,11 @@ Color multiply(Color a, Color b) {
 }
 
 constexpr Color kMagenta{1, 0, 1, 1};
+// Scaled sprite copies: at most this many bytes of pixels, each at most a screenful; one nobody
+// drew for this many frames is let go.
+constexpr size_t kScaledCacheBytes = 24u << 20;
+constexpr int kScaledMaxPixels = 1920 * 1080;
+constexpr uint64_t kScaledFrames = 90;
 // A text texture nobody drew for this many frames is let go (its text changed or left).
 constexpr uint64_t kTextTextureFrames = 120;
 
@@ -48,6 +54,8 @@ Renderer::Renderer(SDL_Renderer* sdl, text::TextRenderer* text, SpriteLibrary* s
         log::error("renderer: no SDL renderer");
         return;
     }
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     // One white pixel, tinted per draw: plain colour rectangles and missing-sprite
     // placeholders take the same path as sprites, rotation and all.
     white_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
@@ -60,7 +68,17 @@ Renderer::Renderer(SDL_Renderer* sdl, text::TextRenderer* text, SpriteLibrary* s
     }
 }
 
+struct Renderer::Scaled {
+    SDL_Texture* texture = nullptr;
+    size_t bytes = 0;
+    bool opaque = false;
+    int uses = 0;  // frames that asked for it; made on the second
+    uint64_t last_used = 0;
+};
+
 Renderer::~Renderer() {
+    for (auto& [k, v] : scaled_)
+        if (v->texture) SDL_DestroyTexture(v->texture);
     for (auto* t : pages_)
         if (t) SDL_DestroyTexture(t);
     for (auto& [k, v] : text_textures_)
@@ -161,7 +179,7 @@ uint64_t Renderer::frame_signature(World& w) const {
                 hs.f(cam->orthographic_size), hs.c(cam->background);
                 visual = true;
             } else if (auto* b = dynamic_cast<Button*>(comp.get())) {
-                hs.i(b->pressed), hs.c(b->pressed_color);
+                hs.i(b->pressed), hs.i(b->focused), hs.c(b->pressed_color);
             }
         }
         // Parents move their children, so every object on the way is part of the picture.
@@ -184,6 +202,10 @@ void Renderer::draw(World& w) {
             if (t) SDL_DestroyTexture(t);
         pages_.clear();
         page_versions_.clear();
+        for (auto& [k, v] : scaled_)
+            if (v->texture) SDL_DestroyTexture(v->texture);
+        scaled_.clear();
+        scaled_bytes_ = 0;
         library_generation_ = sprites_->generation();
     }
     Vec2 screen = output_size();
@@ -195,6 +217,7 @@ void Renderer::draw(World& w) {
     if (cam) draw_world(w, screen);
     draw_ui(w, screen);
     sweep_text_textures();
+    sweep_scaled();
 }
 
 // --- world ---
@@ -384,11 +407,16 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
     if (sr.flip_x != (sc.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
     if (sr.flip_y != (sc.y < 0)) flip |= SDL_FLIP_VERTICAL;
     SDL_Color col = to_sdl(c);
+    // Angles grow without end on spinning things; SDL's rotation wants them small.
+    double angle = std::remainder(double(rotation_deg), 360.0);
+    if (std::fabs(angle) < 1e-3 && tex != white_ && draw_scaled(info->page, src, dst, flip, col)) {
+        ++stats_.sprites;
+        return;
+    }
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise with y up.
-    SDL_RenderCopyExF(sdl_, tex, &src, &dst, -double(rotation_deg), &centre,
-                      SDL_RendererFlip(flip));
+    SDL_RenderCopyExF(sdl_, tex, &src, &dst, -angle, &centre, SDL_RendererFlip(flip));
     ++stats_.sprites;
 }
 
@@ -444,6 +472,16 @@ void Renderer::draw_ui_node(GameObject& o, const Affine& parent, float s, bool i
         if (auto* t = o.get<Text>(); t && t->enabled()) draw_text(*t, r, m, s);
     }
     for (auto& ch : o.children()) draw_ui_node(*ch, m, s, false);
+    // The d-pad focus: a frame around the button, over its own children.
+    if (auto* b = o.get<Button>(); rt && b && b->focused && b->enabled() && white_) {
+        const float t = 5;  // canvas units
+        const Color gold{1.0f, 0.82f, 0.2f, 1};
+        SDL_FRect px{0, 0, 1, 1};
+        for (Rect edge :
+             {Rect{r.x - t, r.y - t, r.w + 2 * t, t}, Rect{r.x - t, r.y + r.h, r.w + 2 * t, t},
+              Rect{r.x - t, r.y, t, r.h}, Rect{r.x + r.w, r.y, t, r.h}})
+            draw_rect(white_, px, edge, m, gold);
+    }
 }
 
 void Renderer::draw_image(Image& img, const Rect& r, const Affine& m) {
@@ -571,6 +609,19 @@ void Renderer::draw_rect(SDL_Texture* tex, SDL_FRect src, const Rect& r, const A
         auto [sx, sw] = span(src.x, src.w, tw);
         auto [sy, sh] = span(src.y, src.h, th);
         SDL_Rect s{sx, sy, sw, sh};
+        if (software_ && tex == white_ && flip == SDL_FLIP_NONE) {
+            // A plain colour: a fill, not a stretched pixel.
+            SDL_SetRenderDrawBlendMode(sdl_,
+                                       col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(sdl_, col.r, col.g, col.b, col.a);
+            SDL_RenderFillRectF(sdl_, &dst);
+            return;
+        }
+        for (size_t p = 0; p < pages_.size(); ++p)
+            if (pages_[p] == tex) {
+                if (draw_scaled(int(p), s, dst, flip, col)) return;
+                break;
+            }
         SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(tex, col.a);
         SDL_RenderCopyExF(sdl_, tex, &s, &dst, 0, nullptr, SDL_RendererFlip(flip));
@@ -648,6 +699,93 @@ SDL_Texture* Renderer::page_texture(int page) {
     SDL_SetTextureBlendMode(pages_[page], SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(pages_[page], SDL_ScaleModeLinear);
     return pages_[page];
+}
+
+size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int v : {k.page, k.x, k.y, k.sw, k.sh, k.w, k.h, k.flip})
+        h = (h ^ uint64_t(uint32_t(v))) * 1099511628211ull;
+    return size_t(h);
+}
+
+Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip) {
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || w * h > kScaledMaxPixels) return nullptr;
+    const ScaledKey key{page, src.x, src.y, src.w, src.h, w, h, flip};
+    auto& slot = scaled_[key];
+    if (!slot) slot = std::make_unique<Scaled>();
+    Scaled& e = *slot;
+    if (e.last_used != frame_) {
+        e.last_used = frame_;
+        ++e.uses;
+    }
+    if (e.texture) return &e;
+    // Made on the second frame that wants it: a size that changes every frame (a tween) is
+    // never worth a copy.
+    if (e.uses < 2) return nullptr;
+    size_t bytes = size_t(w) * size_t(h) * 4;
+    if (scaled_bytes_ + bytes > kScaledCacheBytes) return nullptr;
+    SDL_Surface* page_surf = sprites_->page_surface(page);
+    if (!page_surf || page_surf->format->BytesPerPixel != 4) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, page_surf->format->format);
+    if (!out) return nullptr;
+    SDL_Rect from = src;
+    bool ok = from.w == w && from.h == h
+                  ? SDL_BlitSurface(page_surf, &from, out, nullptr) == 0
+                  : SDL_SoftStretchLinear(page_surf, &from, out, nullptr) == 0;
+    if (ok) {
+        SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_NONE);
+        bool opaque = true;
+        for (int y = 0; y < h; ++y) {
+            auto* row =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+            if (flip & SDL_FLIP_HORIZONTAL) std::reverse(row, row + w);
+            for (int x = 0; x < w && opaque; ++x) opaque = (row[x] & 0xFF000000u) == 0xFF000000u;
+        }
+        if (flip & SDL_FLIP_VERTICAL) {
+            std::vector<Uint8> tmp(size_t(out->pitch));
+            auto* px = static_cast<Uint8*>(out->pixels);
+            for (int y = 0; y < h / 2; ++y) {
+                std::memcpy(tmp.data(), px + y * out->pitch, size_t(out->pitch));
+                std::memcpy(px + y * out->pitch, px + (h - 1 - y) * out->pitch, size_t(out->pitch));
+                std::memcpy(px + (h - 1 - y) * out->pitch, tmp.data(), size_t(out->pitch));
+            }
+        }
+        e.texture = SDL_CreateTextureFromSurface(sdl_, out);
+        e.opaque = opaque;
+    }
+    SDL_FreeSurface(out);
+    if (!e.texture) return nullptr;
+    e.bytes = bytes;
+    scaled_bytes_ += bytes;
+    return &e;
+}
+
+bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip,
+                           SDL_Color col) {
+    if (!software_ || page < 0) return false;
+    // Whole pixels, cut the way the software renderer cuts a copy's place and size.
+    int x0 = int(dst.x), y0 = int(dst.y), w = int(dst.w), h = int(dst.h);
+    Scaled* e = scaled_sprite(page, src, w, h, flip);
+    if (!e) return false;
+    SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(e->texture, col.a);
+    SDL_SetTextureBlendMode(e->texture,
+                            e->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_Rect to{x0, y0, w, h};
+    SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
+    return true;
+}
+
+void Renderer::sweep_scaled() {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (frame_ - it->second->last_used > kScaledFrames) {
+            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            scaled_bytes_ -= it->second->bytes;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 SDL_Texture* Renderer::text_texture(const std::shared_ptr<const text::RenderedText>& t) {

@@ -91,6 +91,19 @@ class Renderer {
     void draw_radial(SDL_Texture* tex, SDL_FRect src, int tex_w, int tex_h, const Rect& r,
                      const Affine& m, Color c, float amount);
     SDL_Texture* page_texture(int page);
+    // Software drawing: a sprite already scaled (and mirrored) to its size on screen, so a copy
+    // is a plain blit. nullptr when not cached (yet): the caller scales as usual.
+    struct Scaled;
+    struct ScaledKey {
+        int page, x, y, sw, sh, w, h, flip;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const;
+    };
+    Scaled* scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip);
+    bool draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color col);
+    void sweep_scaled();
     SDL_Texture* text_texture(const std::shared_ptr<const text::RenderedText>& t);
     void sweep_text_textures();
 
@@ -103,6 +116,9 @@ class Renderer {
     std::vector<uint32_t> page_versions_;
     uint64_t library_generation_ = 0;
     std::unordered_map<const text::RenderedText*, TextTexture> text_textures_;
+    bool software_ = false;
+    std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;
+    size_t scaled_bytes_ = 0;
     std::vector<SDL_Vertex> geometry_;  // terrain vertices, reused between frames
     uint64_t frame_ = 0;
     Stats stats_;

@@ -66,6 +66,45 @@ void Harness::key_up(const std::string& key) {
     world_->input().keys_up.insert(key);
 }
 
+void Harness::pad_connect(int pad) {
+    sdl_input_.adopt_pad(SDL_JoystickID(pad), world_->input());
+}
+
+void Harness::pad_disconnect(int pad) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERDEVICEREMOVED;
+    e.cdevice.which = pad;
+    sdl_input_.handle(e, world_->input());
+}
+
+void Harness::pad_button(SDL_GameControllerButton button, bool down, int pad) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = SDL_JoystickID(pad);
+    e.cbutton.button = Uint8(button);
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    sdl_input_.handle(e, world_->input());
+}
+
+void Harness::pad_tap(SDL_GameControllerButton button, int pad) {
+    pad_button(button, true, pad);
+    step();
+    pad_button(button, false, pad);
+    step();
+}
+
+void Harness::pad_stick(float x, float y, int pad) {
+    for (auto [axis, v] :
+         {std::pair{SDL_CONTROLLER_AXIS_LEFTX, x}, {SDL_CONTROLLER_AXIS_LEFTY, y}}) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = SDL_JoystickID(pad);
+        e.caxis.axis = Uint8(axis);
+        e.caxis.value = Sint16(std::clamp(v, -1.0f, 1.0f) * 32767);
+        sdl_input_.handle(e, world_->input());
+    }
+}
+
 void Harness::back_key() {
     world_->input().back_pressed = true;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/world.hpp"
+#include "engine/platform/sdl_input.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/store/progress_store.hpp"
 
@@ -51,6 +52,17 @@ class Harness {
     void key_up(const std::string& key);
     void back_key();
 
+    // --- Game controllers ---
+    // Controller events as SDL delivers them, through the platform's own translation: a
+    // controller under an instance id is plugged in (or pulled out), its buttons go down and up
+    // (SDL_CONTROLLER_BUTTON_*), the left stick moves (-1..1, y down as SDL reports it).
+    void pad_connect(int pad = 0);
+    void pad_disconnect(int pad = 0);
+    void pad_button(SDL_GameControllerButton button, bool down, int pad = 0);
+    // A press for the next frame, then its release after one more frame.
+    void pad_tap(SDL_GameControllerButton button, int pad = 0);
+    void pad_stick(float x, float y, int pad = 0);
+
     // --- UI input ---
     // The object at a path from the scene root ("Canvas/menu/btn_play"), or by name.
     GameObject* find_path(std::string_view path);
@@ -73,6 +85,7 @@ class Harness {
     std::unique_ptr<World> world_;
     std::vector<std::string> content_errors_;
     int64_t next_touch_id_ = 100;
+    SdlInput sdl_input_;
 };
 
 // Registers every engine component type (idempotent). Game types are registered by the game.

@@ -142,6 +142,8 @@ void UISystem::focus(InputField* f) {
 
 void UISystem::scene_unloading(World&) {
     captures_.clear();
+    pad_focus_.reset();
+    pad_focus_pressed_ = false;
     coasting_.clear();
     focused_.reset();
 }
@@ -149,6 +151,7 @@ void UISystem::scene_unloading(World&) {
 void UISystem::early_step(World& w) {
     float dt = w.time().unscaled_delta;
     step_inertia(w, dt);
+    step_pad_focus(w);
     step_keys(w);
 
     Input& in = w.input();
@@ -316,23 +319,145 @@ void UISystem::route(World& w, Capture& c, const Touch& t, float dt) {
     }
 }
 
-// Desktop keys bound to buttons act like a finger on the button.
+// Desktop keys and controller buttons bound to buttons act like a finger on the button.
 void UISystem::step_keys(World& w) {
     Input& in = w.input();
-    if (in.keys_down.empty() && in.keys_up.empty()) return;
+    if (in.keys_down.empty() && in.keys_up.empty() && in.pads_down.empty() && in.pads_up.empty())
+        return;
     std::vector<Button*> buttons;
     w.walk([&](GameObject& o) {
         if (!o.active_in_hierarchy()) return false;
         for (auto* b : o.get_all<Button>())
-            if (!b->key.empty() && b->enabled()) buttons.push_back(b);
+            if ((!b->key.empty() || !b->pad.empty()) && b->enabled()) buttons.push_back(b);
         return true;
     });
     for (auto* b : buttons) {
-        if (in.key_down(b->key) && b->interactable && !b->pressed) b->press();
-        if (in.key_up(b->key) && b->pressed) {
+        // While a button holds the d-pad focus, "a" is its click.
+        bool pad = !b->pad.empty() && !(b->pad == "a" && pad_focus());
+        bool down = (!b->key.empty() && in.key_down(b->key)) || (pad && in.pad_down(b->pad));
+        bool up = (!b->key.empty() && in.key_up(b->key)) || (pad && in.pad_up(b->pad));
+        if (down && b->interactable && !b->pressed) b->press();
+        if (up && b->pressed) {
             b->release();
             b->click();
         }
+    }
+}
+
+Button* UISystem::pad_focus() const {
+    return dynamic_cast<Button*>(pad_focus_.get());
+}
+
+void UISystem::set_pad_focus(Button* b) {
+    if (Button* old = pad_focus(); old && old != b) {
+        old->focused = false;
+        if (pad_focus_pressed_ && old->pressed) old->release();
+    }
+    pad_focus_pressed_ = false;
+    pad_focus_.reset();
+    if (!b) return;
+    b->focused = true;
+    pad_focus_ = b->ref<Component>();
+}
+
+std::vector<Button*> UISystem::focusable_buttons(World& w) const {
+    struct Entry {
+        Button* b;
+        Vec2 c;
+    };
+    std::vector<Entry> found;
+    w.walk([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return false;
+        auto* b = o.get<Button>();
+        Rect r;
+        if (!b || !b->enabled() || !b->interactable || !b->pad.empty() || !element_rect(o, r))
+            return true;
+        Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
+        // Seen on top at its centre: not under a panel that covers it.
+        GameObject* hit = ui_hit_test(w, canvas_to_screen(w, c));
+        for (GameObject* h = hit; h; h = h->parent()) {
+            if (h == &o) {
+                found.push_back({b, c});
+                break;
+            }
+            if (h->get<Button>()) break;
+        }
+        return true;
+    });
+    // Screen order: rows from the top (canvas y is up), then left to right.
+    std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        if (std::abs(a.c.y - b.c.y) > 1) return a.c.y > b.c.y;
+        return a.c.x < b.c.x;
+    });
+    std::vector<Button*> out;
+    for (auto& e : found) out.push_back(e.b);
+    return out;
+}
+
+// The d-pad moves a focus between the buttons on screen and "a" clicks the focused one.
+void UISystem::step_pad_focus(World& w) {
+    Input& in = w.input();
+    bool claimed = in.pad_directions_claimed;
+    in.pad_directions_claimed = false;
+    Button* focus = pad_focus();
+    if (!focus && pad_focus_) set_pad_focus(nullptr);  // its object is gone
+    if (in.pads_down.empty() && in.pads_up.empty() && !focus) return;
+
+    std::vector<Button*> candidates = focusable_buttons(w);
+    if (focus && std::find(candidates.begin(), candidates.end(), focus) == candidates.end()) {
+        set_pad_focus(nullptr);  // hidden or covered
+        focus = nullptr;
+    }
+    // A press bound to a button on screen belongs to that button.
+    auto bound = [&](const std::string& name) {
+        bool any = false;
+        w.walk([&](GameObject& o) {
+            if (!o.active_in_hierarchy() || any) return false;
+            for (auto* b : o.get_all<Button>())
+                if (b->enabled() && b->pad == name) any = true;
+            return !any;
+        });
+        return any;
+    };
+
+    static const std::pair<const char*, Vec2> kDirections[] = {
+        {"dpup", {0, 1}}, {"dpdown", {0, -1}}, {"dpleft", {-1, 0}}, {"dpright", {1, 0}}};
+    for (const auto& [name, dir] : kDirections) {
+        if (claimed || !in.pad_down(name) || bound(name) || candidates.empty()) continue;
+        if (!focus) {
+            focus = candidates.front();
+            set_pad_focus(focus);
+            continue;
+        }
+        Rect fr;
+        element_rect(focus->object(), fr);
+        Vec2 from{fr.x + fr.w / 2, fr.y + fr.h / 2};
+        Button* best = nullptr;
+        float best_cost = 0;
+        for (Button* b : candidates) {
+            if (b == focus) continue;
+            Rect r;
+            element_rect(b->object(), r);
+            Vec2 d = Vec2{r.x + r.w / 2, r.y + r.h / 2} - from;
+            float along = d.x * dir.x + d.y * dir.y;
+            if (along <= 1) continue;
+            float across = std::abs(d.x * dir.y - d.y * dir.x);
+            float cost = along + 2 * across;
+            if (!best || cost < best_cost) best = b, best_cost = cost;
+        }
+        if (best) set_pad_focus(focus = best);
+    }
+
+    if (!focus) return;
+    if (in.pad_down("a") && !focus->pressed) {
+        focus->press();
+        pad_focus_pressed_ = true;
+    }
+    if (in.pad_up("a") && pad_focus_pressed_) {
+        pad_focus_pressed_ = false;
+        if (focus->pressed) focus->release();
+        // The click may load a scene, which drops the focus.
+        focus->click();
     }
 }
 

@@ -19,6 +19,7 @@ namespace zl {
 class Registry;
 class ScrollView;
 class InputField;
+class Button;
 
 // Screen pixels per canvas unit: the canvas matches the screen's height to the reference height.
 float canvas_scale(World& w);
@@ -44,6 +45,14 @@ class UISystem : public System {
     void early_step(World& w) override;
     void scene_unloading(World& w) override;
 
+    // The button holding the d-pad focus, or nullptr.
+    Button* pad_focus() const;
+    // Buttons the d-pad can focus, in screen order (top row first, left to right): interactable
+    // buttons with no pad binding of their own that are seen on top at their centre.
+    std::vector<Button*> focusable_buttons(World& w) const;
+    // Gives the d-pad focus to a button (nullptr: to none).
+    void set_pad_focus(Button* b);
+
     InputField* focused_field() const;
     void focus(InputField* f);
 
@@ -64,12 +73,15 @@ class UISystem : public System {
     void start_drag(ScrollView& sv);
     void end_drag(ScrollView& sv);
     void step_keys(World& w);
+    void step_pad_focus(World& w);
     void step_inertia(World& w, float dt);
     void type_into_focus(World& w);
 
     std::vector<Capture> captures_;
     std::vector<Ref<Component>> coasting_;  // scroll views moving on inertia
     Ref<Component> focused_;
+    Ref<Component> pad_focus_;
+    bool pad_focus_pressed_ = false;  // "a" went down on the focused button
 };
 
 // Registers Image, Text, Button, Slider, ScrollView and InputField (a second call does nothing).

@@ -159,6 +159,7 @@ void Button::describe(Describe<Button>& d) {
         .field("on_press", &Button::on_press)
         .field("on_release", &Button::on_release)
         .field("key", &Button::key)
+        .field("pad", &Button::pad)
         .field("pressed_color", &Button::pressed_color);
 }
 

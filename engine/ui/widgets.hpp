@@ -85,8 +85,12 @@ class Button : public Component {
     // A desktop key (SDL key name, e.g. "B") that works the button like a finger: key down
     // presses it, key up releases and clicks it.
     std::string key;
+    // A game controller button (SDL's name, e.g. "a", "leftshoulder", "dpleft") that works it
+    // the same way. A button with none can take the d-pad focus instead.
+    std::string pad;
     Color pressed_color{0.78f, 0.78f, 0.78f, 1};
     bool pressed = false;  // held down right now
+    bool focused = false;  // has the d-pad focus: drawn with a highlight, "a" clicks it
     // Listeners added by behaviours at run time.
     std::vector<std::function<void()>> click_listeners, press_listeners, release_listeners;
     void click();    // what a full press and release on the button does

@@ -90,7 +90,9 @@ void Gamemanager::start() {
 }
 
 void Gamemanager::update() {
-    if (world().input().back_pressed && (paused || riding())) btn_pause();
+    // The back key, or a controller's Start, pauses the ride and resumes it.
+    const zl::Input& in = world().input();
+    if ((in.back_pressed || in.pad_down("start")) && (paused || riding())) btn_pause();
     if (paused) return;
     zulan::player* p = player.get();
     if (empty_fule) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "engine/core/collider.hpp"
 #include "engine/core/game_object.hpp"
@@ -111,13 +112,18 @@ void player::update() {
         if (t.phase == zl::TouchPhase::Ended || t.phase == zl::TouchPhase::Canceled) isUp = false;
         if (t.phase == zl::TouchPhase::Moved) swipe(t.delta.y);
     }
-    // Desktop arrows: one frame of a finger moving 16 px, then lifted.
-    const zl::Input& in = world().input();
-    for (const auto& [key, dy] : {std::pair{"Up", kKeySwipePixels}, {"Down", -kKeySwipePixels}}) {
-        if (!in.key_down(key)) continue;
+    // Desktop arrows and the controller's d-pad (or left stick): one frame of a finger moving
+    // 16 px, then lifted.
+    zl::Input& in = world().input();
+    for (const auto& [key, pad, dy] : {std::tuple{"Up", "dpup", kKeySwipePixels},
+                                       std::tuple{"Down", "dpdown", -kKeySwipePixels}}) {
+        if (!in.key_down(key) && !in.pad_down(pad)) continue;
         swipe(dy);
         isUp = false;
     }
+    // While riding the d-pad steers; on a paused ride it moves between the panel's buttons.
+    Gamemanager* gm = GM.get();
+    if (world().time().time_scale > 0 && !(gm && gm->paused)) in.pad_directions_claimed = true;
 
     if (auto* c = cam.get()) {
         zl::Vec2 target = movedcam ? kCamWheelie : kCamRiding;

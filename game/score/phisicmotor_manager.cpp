@@ -4,18 +4,19 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/progress_store.hpp"
+#include "game/catalogue/ride_catalogue.hpp"
 
 namespace zulan {
 
 namespace {
 constexpr zl::Color kChosen{0, 1, 0, 1};
 constexpr zl::Color kPlain{1, 1, 1, 1};
-constexpr const char* kKeys[] = {"gazi", "yamaha", "kavasoki", "digri", "usa", "800", "donkey"};
 }  // namespace
 
-const char* phisicmotor_manager::ownership_key(int index) {
-    if (index < 0 || index >= int(std::size(kKeys))) return "";
-    return kKeys[index];
+std::string_view phisicmotor_manager::ownership_key(int index) {
+    // The seven garage motorbikes; the special rides never show here as owned.
+    const RideEntry* e = ride_entry(index);
+    return e && e->in_garage ? e->key : std::string_view{};
 }
 
 void phisicmotor_manager::start() {
@@ -34,8 +35,8 @@ void phisicmotor_manager::Reading_motors() {
     zl::ProgressStore& st = world().store();
     int chosen = st.get_int("motor");
     for (motors& m : choose_motor) {
-        const char* key = ownership_key(m.index);
-        bool owned = *key && st.has(key);
+        std::string_view key = ownership_key(m.index);
+        bool owned = !key.empty() && st.has(key);
         if (auto* lock = m.Louck.get()) lock->set_active(!owned);
         if (owned && m.index == chosen)
             if (auto* img = m.motor_.get()) img->color = kChosen;

@@ -1,6 +1,7 @@
 #pragma once
 // The score hub's bike chooser: a card per bike, locked unless owned; choosing an owned one
 // stores it as "motor" and highlights it.
+#include <string_view>
 #include <vector>
 
 #include "engine/core/registry.hpp"
@@ -23,7 +24,7 @@ class phisicmotor_manager : public zl::Behaviour {
     std::vector<motors> choose_motor;
 
     // Ownership key of a bike type; empty for types the hub never sells.
-    static const char* ownership_key(int index);
+    static std::string_view ownership_key(int index);
 
     void start() override;
     void Reading_motors();

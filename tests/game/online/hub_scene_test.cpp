@@ -3,6 +3,8 @@
 // backend gone the tab shows its failure panel and the game goes on.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "game/online/login_Player.hpp"
 #include "tests/game/online/online_fixture.hpp"
 
@@ -89,6 +91,29 @@ TEST_F(OnlineHub, WithTheBackendStoppedTheTabShowsItsPanelAndTheGamePlaysOn) {
     EXPECT_TRUE(shown("Canvas/page_levels"));
     EXPECT_EQ(game->store().get_int("coin"), 777);
     EXPECT_TRUE(game->store().has("User"));
+}
+
+TEST_F(OnlineHub, TheGarageSelectButtonRecordsThePageOnShow) {
+    start_game();
+    game->store().set_int("motor", 4);
+    game->store().set_int("usa", 0);
+    ASSERT_TRUE(game->load("shop"));
+    frames(10);
+    ASSERT_TRUE(game->world().find_first<login_Player>()->IsLogin);
+    // The button's bindings are what this is about: it is worked directly, not through a touch.
+    int sent = proxy->seen("UpdateUserData");
+    game->find_path("Canvas/garage/btn_select")->get<zl::Button>()->click();
+    frames(3);
+    EXPECT_EQ(proxy->seen("UpdateUserData"), sent + 1);
+    std::ifstream in(zl::paths::data_dir() / "device-id");
+    std::string device;
+    std::getline(in, device);
+    auto http = direct();
+    auto me = http.login(device);
+    auto got = http.call("GetUserData", json::object(), me.ticket);
+    ASSERT_EQ(got.http, 200) << got.body.dump();
+    ASSERT_TRUE(got.data()["Data"].contains("usa")) << got.body.dump();
+    EXPECT_EQ(got.data()["Data"]["usa"]["Value"], "4");
 }
 
 }  // namespace
