@@ -150,6 +150,8 @@ TEST_F(Menu, AMapShorterThanTheSavedLevelShowsWhatItHasAndSaysSoOnce) {
 
 TEST_F(Menu, AnEntryOfASceneNotMadeYetIsLockedAndOnlyLogsWhenTapped) {
     testkit::Harness h;
+    // Build index 7 stands for a scene still planned (listed, no file yet).
+    const_cast<SceneInfo*>(h.content().scene_by_index(7))->exists = false;
     h.store().set_int("story", 1);
     h.store().set_int("level", 12);
     menu_manager& mm = open_menu(h);
@@ -161,13 +163,9 @@ TEST_F(Menu, AnEntryOfASceneNotMadeYetIsLockedAndOnlyLogsWhenTapped) {
         ASSERT_NE(lock, nullptr);
         EXPECT_EQ(lock->active_self(), !s->exists) << "entry " << i << " (" << s->name << ")";
     }
-    // Find an entry whose scene is not made, tap it.
-    int locked = -1;
-    for (int i = 0; i <= 12 && locked < 0; ++i)
-        if (!h.content().scene_by_index(i + 2)->exists) locked = i;
-    if (locked < 0) GTEST_SKIP() << "every scene up to build index 14 is made";
+    EXPECT_TRUE(mm.levels[5]->find_child("lock")->active_self());
     int before = log::count(log::Level::Info);
-    h.tap(*mm.levels[locked]);
+    h.tap(*mm.levels[5]);
     h.step(30);
     EXPECT_EQ(log::count(log::Level::Info), before + 1);
     EXPECT_EQ(h.world().scenes().active_name(), "menu");
