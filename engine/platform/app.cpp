@@ -11,6 +11,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/sprite_library.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 
 namespace zl {
@@ -73,6 +75,11 @@ bool App::open() {
         return false;
     }
     renderer_ = std::make_unique<Renderer>(sdl_renderer_);
+    // Level starts load asynchronously behind a loading panel: decode the new scene's atlas
+    // pages there, not on its first frame.
+    world_.scenes().on_async_built = [](const std::vector<std::shared_ptr<GameObject>>& roots) {
+        SpriteLibrary::global().decode_pages_of(roots);
+    };
     if (options_.fullscreen) set_fullscreen(true);
     update_sizes();
     last_counter_ = SDL_GetPerformanceCounter();

@@ -6,6 +6,10 @@
 #include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/game_object.hpp"
+#include "engine/render/sprite_renderer.hpp"
+#include "engine/ui/widgets.hpp"
+
 #include "engine/core/log.hpp"
 
 namespace zl {
@@ -185,6 +189,33 @@ SDL_Surface* SpriteLibrary::page_surface(int i) {
     }
     ++p.version;
     return p.surface;
+}
+
+}  // namespace zl
+
+namespace zl {
+
+int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
+    std::vector<bool> wanted(pages_.size(), false);
+    auto want = [&](const std::string& name) {
+        if (name.empty()) return;
+        if (const SpriteInfo* info = find(name);
+            info && info->page >= 0 && info->page < int(wanted.size()))
+            wanted[size_t(info->page)] = true;
+    };
+    for (const auto& r : roots)
+        r->walk([&](GameObject& o) {
+            for (auto* sr : o.get_all<SpriteRenderer>()) want(sr->sprite);
+            for (auto* img : o.get_all<Image>()) want(img->sprite);
+            return true;
+        });
+    int decoded = 0;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (wanted[i] && !pages_[i].surface && !pages_[i].failed) {
+            page_surface(int(i));
+            ++decoded;
+        }
+    return decoded;
 }
 
 }  // namespace zl

@@ -27,6 +27,8 @@ struct SpriteInfo {
     }
 };
 
+class GameObject;
+
 class SpriteLibrary {
   public:
     struct Page {
@@ -65,6 +67,9 @@ class SpriteLibrary {
         return i >= 0 && i < int(pages_.size()) ? &pages_[i] : nullptr;
     }
     size_t page_count() const { return pages_.size(); }
+    // Decodes every page that the sprites named by these objects' SpriteRenderers and Images
+    // (active or not) sit on; returns how many pages were decoded now.
+    int decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
     // Bumped whenever sprites or pages change, so renderers can drop stale textures.
     uint64_t generation() const { return generation_; }
 

@@ -148,6 +148,7 @@ void SceneManager::advance() {
         default: {
             auto roots = op->builder_->finish_scene();
             if (!op->builder_->ok()) ++error_count_;
+            if (on_async_built) on_async_built(roots);
             async_.reset();
             switch_to(*s, std::move(roots));
             op->progress_ = 1.0f;

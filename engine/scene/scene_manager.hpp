@@ -6,6 +6,7 @@
 //   1. the scene file is read and parsed:               progress 0.3
 //   2. its root objects are built, a share per frame:   progress up to 0.9
 //   3. the old scene is torn down and the new one takes its place: done
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ class SceneManager {
     const std::string& active_name() const { return active_name_; }
     // Scene builds that found errors in their data since the start.
     int error_count() const { return error_count_; }
+    // Runs on the last step of an asynchronous load, on the new scene's objects before they
+    // replace the old ones: the window decodes the art they draw with here, during the loading
+    // panel, so the new scene's first frame is on time.
+    std::function<void(const std::vector<std::shared_ptr<GameObject>>&)> on_async_built;
 
     // Called by the world at its flush points.
     void advance();

@@ -112,6 +112,7 @@ void Gamemanager::update() {
 void Gamemanager::out_of_fuel_step() {
     zl::World& w = world();
     show(Panel_ADS, true);
+    show(panel_move, false);  // no riding buttons beside the offer
     offer_continue(w.store().get_int("coin") >= kContinueCost);
     if (auto* p = player.get()) p->set_enabled(false);
     auto* bar = zl::find_component_on<zl::Image>(w.find("bar_ads"));
@@ -278,11 +279,8 @@ void Gamemanager::finish_victory() {
 
     // One-time gifts, the rating offer and the extra panel, by the level just won.
     const int b = w.scenes().active_index();
-    const char* gift = gift_key(b);
-    if (gift && !w.store().has(gift)) {
+    if (pay_gift()) {
         queue_after_victory(panel_Gift);
-        w.store().set_int(gift, 1);
-        add_coins(w.store(), 100);
         show_victory_coin();
     }
     if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) queue_after_victory(panel_star);
@@ -297,6 +295,31 @@ void Gamemanager::finish_victory() {
         show(victory_panel, false);
         next_after_victory();
     }
+}
+
+bool Gamemanager::pay_gift() {
+    zl::ProgressStore& s = world().store();
+    const char* gift = gift_key(world().scenes().active_index());
+    if (!gift || s.has(gift)) return false;
+    s.set_int(gift, 1);
+    add_coins(s, 100);
+    return true;
+}
+
+void Gamemanager::settle_skill_phase() {
+    if (!isvictory || Fait_boss || bar_Skiil_manag) return;
+    zl::ProgressStore& s = world().store();
+    // The skill the rest of the phase would have added, with its level-up.
+    value_bar += std::max(time_bar, 0.0f) / 10;
+    time_bar = 0;
+    if (value_bar >= 1) {
+        s.set_int("lvl", s.get_int("lvl") + 1);
+        add_coins(s, 20);
+        value_bar -= 1;
+    }
+    s.set_float("skill", value_bar);
+    bar_Skiil_manag = true;
+    pay_gift();
 }
 
 const char* Gamemanager::gift_key(int build_index) {
@@ -430,6 +453,7 @@ void Gamemanager::btn_Ads() {
     if (auto* p = player.get()) p->set_enabled(true);
     set_fill(zl::find_component_on<zl::Image>(w.find("bar_ads")), 1);
     show(Panel_ADS, false);
+    show(panel_move, true);
     add_coins(w.store(), -kContinueCost);
     show_coin();
     set_fill(bar_petrol.get(), 1);
@@ -520,6 +544,7 @@ void Gamemanager::effect_fallPlayer(zl::Vec2 position) {
 }
 
 void Gamemanager::game_over() {
+    game_over_ = true;
     show(panel_gameOver, true);
 }
 
@@ -628,6 +653,8 @@ bool Gamemanager::victory_coin_landed() {
 }
 
 int Gamemanager::take_unpaid_victory_coins() {
+    // Left during the skill phase: the phase is settled first, so its gift and coins are owed.
+    settle_skill_phase();
     int owed = victory_coins_due_;
     victory_coins_due_ = 0;
     // Won, but the coins wait for the panels after the victory: they are owed all the same.

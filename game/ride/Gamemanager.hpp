@@ -134,6 +134,9 @@ class Gamemanager : public zl::Behaviour {
     // Pays at once the victory coins made but not landed yet (the panel is left early).
     void pay_victory_coins();
     int victory_coins_due() const { return victory_coins_due_; }
+    // The level has ended: won, a boss race lost, or the game-over panel shown. Nothing new
+    // is placed on the road after that.
+    bool level_over() const { return isvictory || game_over_; }
     // The one-time gift a victory at this build index pays ("gift", "gift1", "gift2"), or null.
     static const char* gift_key(int build_index);
     static void describe(zl::Describe<Gamemanager>& d);
@@ -153,7 +156,12 @@ class Gamemanager : public zl::Behaviour {
     int victory_coins_due_ = 0;        // victory coins made and not yet paid
     bool victory_coins_made_ = false;  // the wheelie distance has been turned into coins
     int take_unpaid_victory_coins();   // what is still owed, now counted as paid
-    bool reported_no_rival_ = false;   // a boss race without its "Enemy" has been logged
+    // The level is left during the skill phase: the skill it would still have added, its
+    // level-up and the level's one-time gift are paid now.
+    void settle_skill_phase();
+    bool pay_gift();          // the one-time gift of this level, if not had yet; true when paid
+    bool game_over_ = false;  // the game-over panel has been shown
+    bool reported_no_rival_ = false;       // a boss race without its "Enemy" has been logged
     zl::Ref<zl::Button> continue_button_;  // the button bound to btn_Ads on Panel_ADS
     zl::Color continue_color_;             // its image's own colour
     bool continue_searched_ = false;

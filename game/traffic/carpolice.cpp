@@ -35,7 +35,8 @@ void carpolice::update() {
     }
 
     // The spawner showed the marker when it placed this car; in view, the car speaks for itself.
-    if (zl::GameObject* marker = world().find("bg_P"))
+    // The marker may be hidden with the HUD (the level has ended): it is cleared all the same.
+    if (zl::GameObject* marker = world().find_including_inactive("bg_P"))
         if (auto* img = marker->get<zl::Image>()) img->color = {0, 0, 0, 0};
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/widgets.hpp"
+#include "game/ride/Gamemanager.hpp"
 #include "game/traffic/car.hpp"
 #include "game/traffic/carpolice.hpp"
 #include "game/traffic/motorpolice.hpp"
@@ -67,6 +68,8 @@ bool spawnObjects::lane_ready(int lane, const char* what) const {
 
 void spawnObjects::on_trigger_enter(zl::Collider& other) {
     if (other.object().tag != "Respawn") return;
+    // The level has ended: the road ahead is not filled any more (its HUD markers are gone).
+    if (auto* gm = world().find_first<Gamemanager>(); gm && gm->level_over()) return;
     Spawn_car();
     Spawn_obstacles();
     spawn_coin();

@@ -833,6 +833,46 @@ TEST_F(LevelManager, CoinsWaitingBehindTheGiftPanelArePaidIfTheLevelIsLeftMeanwh
     EXPECT_EQ(store().get_int("coin"), 110);
 }
 
+TEST_F(LevelManager, LeavingDuringTheSkillPhasePaysTheGiftTheSkillAndTheWheelieCoinsOnce) {
+    struct Case {
+        const char* what;
+        void (Gamemanager::*button)();  // nullptr: the scene is left by another way
+        float skill;                    // saved skill before the ride
+        int level_up;                   // levels the rest of the phase is worth
+    };
+    build_list(8);
+    h.content().add_template("coin_v", ui_coin());
+    for (Case c :
+         {Case{"next", &Gamemanager::btn_contineo_, 0, 0},
+          Case{"menu", &Gamemanager::btn_menu, 0, 0},
+          Case{"again", &Gamemanager::btn_againe, 0.9f, 1}, Case{"scene left", nullptr, 0.9f, 1}}) {
+        SCOPED_TRACE(c.what);
+        store().remove("gift");
+        store().set_int("coin", 7);
+        store().set_int("lvl", 2);
+        store().set_float("skill", c.skill);
+        Gamemanager& g = play(5);  // the level of the first gift
+        wheelie(0, 81);            // three coins
+        img("bar_target").fill_amount = 1;
+        ASSERT_TRUE(h.step_until([&] { return g.isvictory; }, 5));
+        h.step(30);  // half a second into the 3 s phase
+        ASSERT_FALSE(g.bar_Skiil_manag);
+        ASSERT_FALSE(store().has("gift"));
+        if (c.button)
+            (g.*c.button)();
+        else
+            h.world().scenes().load("menu");
+        h.step(2);
+        EXPECT_EQ(store().get_int("gift"), 1);
+        EXPECT_EQ(store().get_int("coin"), 7 + 100 + 3 + 20 * c.level_up);
+        EXPECT_EQ(store().get_int("lvl"), 2 + c.level_up);
+        // The skill of the whole phase: three tenths.
+        EXPECT_NEAR(store().get_float("skill"), c.skill + 0.3f - float(c.level_up), 0.02f);
+        h.step(300);
+        EXPECT_EQ(store().get_int("coin"), 7 + 100 + 3 + 20 * c.level_up) << "and only once";
+    }
+}
+
 TEST_F(LevelManager, TheContinueButtonIsGreyedAndDeadBelowItsPriceAndPaysAtExactly200) {
     Gamemanager& g = play();
     auto& button = *h.find("btn_continue")->get<Button>();
@@ -840,6 +880,7 @@ TEST_F(LevelManager, TheContinueButtonIsGreyedAndDeadBelowItsPriceAndPaysAtExact
     store().set_int("coin", 199);
     g.empty_fule = true;
     h.step();
+    EXPECT_FALSE(shown("panel_move")) << "no riding buttons beside the offer";
     EXPECT_FALSE(button.interactable);
     EXPECT_LT(look.color.r, 0.6f) << "greyed";
     button.click();
@@ -854,6 +895,7 @@ TEST_F(LevelManager, TheContinueButtonIsGreyedAndDeadBelowItsPriceAndPaysAtExact
     EXPECT_FALSE(g.empty_fule);
     EXPECT_EQ(store().get_int("coin"), 0);
     EXPECT_FALSE(shown("Panel_ADS"));
+    EXPECT_TRUE(shown("panel_move")) << "riding again";
     EXPECT_TRUE(rider().enabled());
 }
 

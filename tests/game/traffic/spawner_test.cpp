@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/ui/widgets.hpp"
+#include "game/ride/Gamemanager.hpp"
 #include "game/traffic/car.hpp"
 #include "game/traffic/carpolice.hpp"
 #include "game/traffic/motorpolice.hpp"
@@ -55,6 +56,35 @@ TEST_F(TrafficSpawner, OnlyRespawnMarkersStartAWaveAndEveryMarkerDoesAgain) {
     s.on_trigger_enter(marker());
     s.on_trigger_enter(marker());
     EXPECT_EQ(copies("car_a").size(), 2u);
+}
+
+TEST_F(TrafficSpawner, NoWaveAfterTheLevelHasEnded) {
+    zl::log::set_quiet(true);
+    for (const char* how : {"riding", "won", "game over"}) {
+        SCOPED_TRACE(how);
+        auto& s = road(2);
+        all_kinds(s);
+        s.isSpawnPolice = true;
+        s.spawn_police = 1;
+        s.spawn_obstacle = s.spawn_coin_num = s.spawn_peple = 1;
+        fuel_bar(0.1f);
+        // The level manager beside no ride (it logs that); its HUD is gone with the level.
+        auto& gm = w.create("GameManager").add<Gamemanager>();
+        if (how == std::string("won")) gm.isvictory = true;
+        if (how == std::string("game over")) gm.game_over();
+        const int warnings = zl::log::count(zl::log::Level::Warn);
+        s.on_trigger_enter(marker());
+        const bool riding = how == std::string("riding");
+        for (const char* kind : {"car_a", "cone", "coins", "can", "walker", "parked"})
+            EXPECT_EQ(copies(kind).empty(), !riding) << kind;
+        if (!riding) {
+            EXPECT_EQ(zl::log::count(zl::log::Level::Warn), warnings) << "no HUD marker looked up";
+        }
+        w.clear_scene();
+        lane_points.clear();
+        containers.clear();
+    }
+    zl::log::set_quiet(false);
 }
 
 TEST_F(TrafficSpawner, MeetsMarkersThroughPhysicsTriggerContacts) {

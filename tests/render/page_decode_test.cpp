@@ -1,0 +1,34 @@
+// A level start decodes the atlas pages its objects draw with while the loading panel shows,
+// not on the level's first frame: exactly the pages the scene's sprites and images sit on.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/registry.hpp"
+#include "engine/render/sprite_library.hpp"
+#include "engine/render/sprite_renderer.hpp"
+#include "engine/testing/harness.hpp"
+#include "engine/ui/widgets.hpp"
+#include "game/game_types.hpp"
+
+TEST(PageDecode, AScenesPagesAreDecodedBeforeItsFirstFrameAndNoOthers) {
+    zulan::register_game_types(zl::Registry::global());
+    zl::SpriteLibrary lib;
+    if (lib.load_dir(zl::SpriteLibrary::default_dir()) == 0) GTEST_SKIP() << "no atlases built";
+    zl::testkit::Harness h;
+    ASSERT_TRUE(h.load("ride_1"));
+    std::set<int> used;
+    h.world().walk([&](zl::GameObject& o) {
+        for (auto* sr : o.get_all<zl::SpriteRenderer>())
+            if (auto* i = lib.find(sr->sprite)) used.insert(i->page);
+        for (auto* img : o.get_all<zl::Image>())
+            if (auto* i = lib.find(img->sprite)) used.insert(i->page);
+        return true;
+    });
+    used.erase(-1);
+    ASSERT_FALSE(used.empty());
+    EXPECT_EQ(lib.decode_pages_of(h.world().roots()), int(used.size()));
+    for (size_t p = 0; p < lib.page_count(); ++p)
+        EXPECT_EQ(lib.page(int(p))->surface != nullptr, used.count(int(p)) == 1) << "page " << p;
+    EXPECT_EQ(lib.decode_pages_of(h.world().roots()), 0) << "decoded once";
+}
