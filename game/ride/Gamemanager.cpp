@@ -548,6 +548,7 @@ void Gamemanager::effect_fallPlayer(zl::Vec2 position) {
 
 void Gamemanager::game_over() {
     game_over_ = true;
+    show(panel_move, false);
     show(panel_gameOver, true);
 }
 

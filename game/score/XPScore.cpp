@@ -20,6 +20,7 @@ void XPScore::start() {
     zl::World& w = world();
     if (auto* o = w.find("XP_txt")) txtxp = o->ref();
     if (auto* o = w.find("txt_score")) score = o->ref();
+    if (auto* o = w.find_including_inactive("XP_land")) landtext = o->ref();
     if (auto* a = object().get<zl::AudioSource>()) sound = a->ref<zl::AudioSource>();
     scoree = w.store().get_int("XP");
     show_total();
@@ -63,6 +64,7 @@ void XPScore::update() {
         return;
     }
     if (!fadin) {
+        show_landing();
         if (zl::GameObject* t = txtxp.get()) {
             auto self = ref<XPScore>();
             zl::tween::anchored_y(*t, 282, 0.3f).ease(zl::Ease::OutQuad).on_complete([self] {
@@ -73,6 +75,15 @@ void XPScore::update() {
     } else {
         set_pause_button(true);
     }
+}
+
+void XPScore::show_landing() {
+    zl::GameObject* o = landtext.get();
+    if (!o || xp <= 0) return;
+    if (auto* t = o->get<zl::Text>()) t->set_text("+" + zl::fa_number(xp) + " امتیاز");
+    // Off and on again, so a text still floating from the last landing starts over.
+    o->set_active(false);
+    o->set_active(true);
 }
 
 void XPScore::getxp() {
@@ -90,6 +101,7 @@ void XPScore::FadeFinished() {
 
 void XPScore::describe(zl::Describe<XPScore>& d) {
     d.field("ground", &XPScore::ground)
+
         .handler("getxp", &XPScore::getxp)
         .handler("FadeFinished", &XPScore::FadeFinished);
 }

@@ -21,6 +21,9 @@ class XPScore : public zl::Behaviour {
     zl::Ref<zl::AudioSource> sound;             // the airtime sound, on this object
     int xp = 0;                                 // XP of the current jump
     int scoree = 0;                             // saved XP total
+    // The floating text "XP_land" (a move_text), if the scene has one: switched on at each
+    // landing after a paying jump, reading "+<xp> امتیاز".
+    zl::Ref<zl::GameObject> landtext;
 
     static constexpr float kRayLength = 2;
     static constexpr float kTickSeconds = 0.2f;
@@ -33,6 +36,7 @@ class XPScore : public zl::Behaviour {
 
   private:
     void set_pause_button(bool interactable);
+    void show_landing();
     void show_total();
 };
 

@@ -9,6 +9,7 @@
 #include "game/score/coin_collact.hpp"
 #include "game/score/cow.hpp"
 #include "game/score/gamemanager2.hpp"
+#include "game/score/move_text.hpp"
 #include "game/score/phisicmotor_manager.hpp"
 #include "game/score/physicPlayer.hpp"
 #include "game/score/water.hpp"
@@ -27,6 +28,7 @@ void register_score_types(zl::Registry& r) {
     r.add<cow>("cow");
     r.add<water>("water");
     r.add<wheel_effect>("wheel_effect");
+    r.add<move_text>("move_text");
     r.add<LoukLevels>("LoukLevels");
     r.add<phisicmotor_manager>("phisicmotor_manager");
     r.add<border_manager>("border_manager");

@@ -82,6 +82,21 @@ TEST_F(Airtime, AfterAFallAirtimePaysNothingAndThePauseButtonWorks) {
     EXPECT_TRUE(pause().interactable);
 }
 
+TEST_F(Airtime, LandingAfterAPayingJumpFloatsTheJumpsXp) {
+    settle();
+    zl::GameObject* land = h.world().find_including_inactive("XP_land");
+    ASSERT_NE(land, nullptr);
+    EXPECT_FALSE(land->active_self()) << "riding on the ground shows nothing";
+    xp().countdown = 0;
+    lift(20);
+    h.step(30);  // three ticks: at take-off, then about every 0.2 s
+    EXPECT_FALSE(land->active_self()) << "not while in the air";
+    put_back();
+    h.step(2);
+    EXPECT_TRUE(land->active_self());
+    EXPECT_EQ(land->get<zl::Text>()->text, "+۳ امتیاز");
+}
+
 struct Props : ScoreLevel {
     // Spawns a prop template just ahead of the bike, on the ground it stands on, and rides into
     // it with the gas held.
