@@ -67,7 +67,9 @@ TEST_F(Faults, EveryFaultEndsInThePreparedPanelsAndLosesNothing) {
         proxy->add(c.rule);
         ASSERT_TRUE(h->load("profile"));
         int stepped = play_until_answered();
-        if (c.slow) EXPECT_GT(stepped, 100);  // frames went on while the answer was awaited
+        if (c.slow) {
+            EXPECT_GT(stepped, 100);  // frames went on while the answer was awaited
+        }
         EXPECT_EQ(net().pending(), 0u);
         auto* lp = world().find_first<login_Player>();
         EXPECT_FALSE(lp->IsLogin);
