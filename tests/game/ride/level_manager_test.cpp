@@ -700,6 +700,7 @@ TEST_F(LevelManager, NearMissCoinPickupTurboCrashAndGameOver) {
     EXPECT_FALSE(shown("panel_gameOver"));
     g.game_over();
     EXPECT_TRUE(shown("panel_gameOver"));
+    EXPECT_FALSE(shown("panel_move")) << "no riding or pause buttons around the panel";
 }
 
 TEST_F(LevelManager, TheNeedleTurnsTowardFourDegreesPerUnitOfSpeed) {
