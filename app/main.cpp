@@ -52,6 +52,9 @@
 #include <vector>
 
 #include <fmt/format.h>
+#ifdef __ANDROID__
+#include <SDL_system.h>
+#endif
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
@@ -96,10 +99,27 @@ struct Options {
     bool print_backend = false;
     bool story = false;  // --story: the whole story from "story"
     std::string expand;
-    int stay_lane = -1;               // --policy stay:<lane>
+    int stay_lane = -1;  // --policy stay:<lane>
     // Buttons tapped, in order, before the frames run; "" is a press of the back key.
     std::vector<std::string> clicks;
+    int width = 1280, height = 720;  // --size: the window, and a headless screenshot
+    zl::Insets safe_area;            // --safe-area: screen pixels the layout keeps clear
 };
+
+// "WxH" or "L,T,R,B": whole numbers within [lo, hi], split by sep; false if not that.
+bool parse_ints(std::string_view v, char sep, size_t count, int lo, int hi, int* out) {
+    for (size_t i = 0; i < count; ++i) {
+        size_t end = i + 1 < count ? v.find(sep) : v.size();
+        if (end == std::string_view::npos) return false;
+        std::string_view part = v.substr(0, end);
+        auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), out[i]);
+        if (part.empty() || ec != std::errc() || p != part.data() + part.size() || out[i] < lo ||
+            out[i] > hi)
+            return false;
+        v = i + 1 < count ? v.substr(end + 1) : std::string_view{};
+    }
+    return true;
+}
 
 std::optional<Options> parse(int argc, char** argv) {
     Options o;
@@ -164,6 +184,25 @@ std::optional<Options> parse(int argc, char** argv) {
             o.clicks.push_back(v);
         } else if (a == "--back") {
             o.clicks.push_back("");  // an empty path stands for the back key
+        } else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            int wh[2];
+            if (!parse_ints(v, 'x', 2, 64, 8192, wh)) {
+                std::fprintf(stderr, "zulan: --size takes WIDTHxHEIGHT (64 to 8192), not \"%s\"\n",
+                             v.c_str());
+                return std::nullopt;
+            }
+            o.width = wh[0], o.height = wh[1];
+        } else if (a == "--safe-area") {
+            if (!value(v)) return std::nullopt;
+            int in[4];
+            if (!parse_ints(v, ',', 4, 0, 4096, in)) {
+                std::fprintf(stderr,
+                             "zulan: --safe-area takes LEFT,TOP,RIGHT,BOTTOM pixels, not \"%s\"\n",
+                             v.c_str());
+                return std::nullopt;
+            }
+            o.safe_area = {float(in[0]), float(in[1]), float(in[2]), float(in[3])};
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--data-dir") {
@@ -186,6 +225,7 @@ std::optional<Options> parse(int argc, char** argv) {
 
 const char* kUsage =
     "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
+    "       zulan [--size WxH] [--safe-area L,T,R,B] ...  the screen size and its insets\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH | --back]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
@@ -233,12 +273,19 @@ bool shoot(zl::World& world, zl::OffscreenTarget& target, const std::string& pat
     return zl::save_png(target.renderer(), path);
 }
 
+// The screen a run lays out for: --size (1280x720 unless given) and the --safe-area insets.
+void set_screen(const Options& o, zl::World& world) {
+    world.input().screen_size = {float(o.width), float(o.height)};
+    world.input().safe_area = o.safe_area;
+}
+
 std::unique_ptr<zl::OffscreenTarget> screenshot_target(const Options& o, zl::World& world) {
     if (o.screenshot.empty()) return nullptr;
     zl::prefer_dummy_video_driver();
-    // Screenshots are always 1280x720, whatever the machine: the same run gives the same file.
-    world.input().screen_size = {1280, 720};
-    return std::make_unique<zl::OffscreenTarget>(1280, 720);
+    // Screenshots are --size (1280x720 unless given), whatever the machine: the same run gives
+    // the same file.
+    set_screen(o, world);
+    return std::make_unique<zl::OffscreenTarget>(o.width, o.height);
 }
 
 int run_autopilot(const Options& o, zl::ContentLibrary& content) {
@@ -253,6 +300,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
         }
     }
     zl::World world;
+    set_screen(o, world);
     world.set_content(&content);
     world.set_store(&memory_store);
     world.random().reseed(o.seed);
@@ -340,6 +388,7 @@ bool tap_path(zl::World& world, const std::string& path, int64_t id) {
 int run_story(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore fresh({});
     zl::World world;
+    set_screen(o, world);
     world.set_content(&content);
     world.set_store(&fresh);
     world.random().reseed(o.seed);
@@ -362,6 +411,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
+    set_screen(o, world);
     world.set_content(&content);
     world.set_store(&store);
     world.random().reseed(o.seed);
@@ -404,6 +454,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
 int run_window(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
+    set_screen(o, world);
     world.set_content(&content);
     world.set_store(&store);
     world.random().reseed(o.seed);
@@ -411,6 +462,8 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     zl::install_engine_systems(world, /*null_audio=*/false);
     zl::AppOptions app_options;
     app_options.gpu = o.gpu;
+    app_options.width = o.width;
+    app_options.height = o.height;
     zl::App app(world, app_options);
     if (!app.open()) {
         if (app.no_display())
@@ -449,6 +502,13 @@ int print_expanded(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __ANDROID__
+    // The activity unpacked content/ and assets/ into the app's files folder: run from there.
+    if (const char* dir = SDL_AndroidGetInternalStoragePath()) {
+        std::error_code ec;
+        std::filesystem::current_path(dir, ec);
+    }
+#endif
     auto opts = parse(argc, argv);
     if (!opts) {
         std::fputs(kUsage, stderr);

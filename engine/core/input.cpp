@@ -80,6 +80,7 @@ void Input::begin_frame() {
         }
     }
     back_pressed = false;
+    went_to_background = false;
     scroll = 0;
     keys_down.clear();
     text_input.clear();

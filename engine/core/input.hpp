@@ -25,6 +25,11 @@ struct Touch {
     bool end_canceled = false;
 };
 
+// Edges of the screen the layout keeps clear (a phone's display cutout), in pixels.
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct Input {
     // Touches of this frame; on desktop the mouse acts as the first touch.
     std::vector<Touch> touches;
@@ -38,11 +43,15 @@ struct Input {
     Vec2 pointer_position;
     bool pointer_over_ui = false;
 
-    bool back_pressed = false;  // the device back key (Escape on desktop), this frame
-    float scroll = 0;           // scroll-wheel axis this frame
+    bool back_pressed = false;        // the device back key (Escape on desktop), this frame
+    bool went_to_background = false;  // the app is leaving the screen (a phone call, home key)
+    float scroll = 0;                 // scroll-wheel axis this frame
 
     // The window's drawable size in pixels (the headless default is the game's 1280x720).
     Vec2 screen_size{1280, 720};
+    // Set by the platform layer (zero on the desktop unless --safe-area asks otherwise): the
+    // UI canvases lay out inside the screen less these.
+    Insets safe_area;
 
     // Text typed this frame (UTF-8) and erase presses, for the focused text input.
     std::string text_input;

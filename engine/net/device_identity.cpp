@@ -8,6 +8,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/paths.hpp"
+#ifdef __ANDROID__
+#include "engine/platform/android/android_bridge.hpp"
+#endif
 
 namespace zl::net {
 
@@ -43,12 +46,23 @@ DeviceIdentity device_identity() {
     DeviceIdentity d;
     utsname u{};
     if (uname(&u) == 0) {
+#ifdef __ANDROID__
+        d.model = std::string("android (") + u.machine + ")";
+#else
         d.model = std::string("desktop (") + u.machine + ")";
+#endif
         d.os = std::string(u.sysname) + " " + u.release;
     } else {
         d.model = "desktop";
         d.os = "unknown";
     }
+#ifdef __ANDROID__
+    // The phone's own id; the kept file (in the app's files folder) only when it gives none.
+    if (std::string id = android::device_id(); !id.empty()) {
+        d.device_id = id;
+        return d;
+    }
+#endif
     auto file = paths::data_dir() / "device-id";
     {
         std::ifstream in(file);

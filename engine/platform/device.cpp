@@ -1,5 +1,9 @@
 #include "engine/platform/device.hpp"
 
+#ifdef __ANDROID__
+#include "engine/platform/android/android_bridge.hpp"
+#endif
+
 #include <SDL.h>
 
 #include "engine/core/log.hpp"
@@ -60,7 +64,11 @@ DeviceBackend& install_device(World& w, std::unique_ptr<DeviceBackend> backend) 
 
 DeviceBackend& device(World& w) {
     if (auto* sys = w.system<DeviceSystem>(); sys && sys->backend) return *sys->backend;
+#ifdef __ANDROID__
+    return install_device(w, std::make_unique<android::AndroidDevice>());
+#else
     return install_device(w, std::make_unique<DesktopDevice>());
+#endif
 }
 
 void start_intent(World& w, const Intent& intent) {

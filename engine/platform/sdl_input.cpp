@@ -134,6 +134,9 @@ bool SdlInput::handle(const SDL_Event& e, Input& in) {
             in.keys_up.insert(name);
             break;
         }
+        case SDL_APP_WILLENTERBACKGROUND:
+            in.went_to_background = true;
+            break;
         case SDL_CONTROLLERDEVICEADDED:
             pad_added(e.cdevice.which, in);
             break;

@@ -1,20 +1,25 @@
 #include "engine/ui/rect_transform.hpp"
 
+#include <algorithm>
+
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/scene/content.hpp"
 
 namespace zl {
 
-namespace {
-// The canvas matches the screen's height to the reference height; its width follows the screen.
-Rect root_rect(World& w) {
+Rect ui_root_rect(World& w) {
     Vec2 screen = w.input().screen_size;
     float ref_h = w.has_content() ? w.content().settings().reference_resolution.y : 720.0f;
+    if (ref_h <= 0) ref_h = 720.0f;
     float scale = screen.y > 0 ? screen.y / ref_h : 1.0f;
-    return {0, 0, screen.x / scale, ref_h};
+    // The safe area's insets, in canvas units; never more than the screen itself.
+    const Insets& in = w.input().safe_area;
+    float l = in.left / scale, r = in.right / scale, t = in.top / scale, b = in.bottom / scale;
+    float width = screen.x / scale;
+    float w_in = std::max(0.0f, width - l - r), h_in = std::max(0.0f, ref_h - t - b);
+    return {std::min(l, width), std::min(b, ref_h), w_in, h_in};
 }
-}  // namespace
 
 Rect RectTransform::canvas_rect() const {
     const GameObject& o = object();
@@ -23,7 +28,7 @@ Rect RectTransform::canvas_rect() const {
     if (!o.get<Canvas>())
         for (const GameObject* p = o.parent(); p && !prt; p = p->parent())
             prt = p->get<RectTransform>();
-    parent = prt ? prt->canvas_rect() : root_rect(o.world());
+    parent = prt ? prt->canvas_rect() : ui_root_rect(o.world());
     if (o.get<Canvas>()) return parent;
     Vec2 amin{parent.x + anchor_min.x * parent.w, parent.y + anchor_min.y * parent.h};
     Vec2 amax{parent.x + anchor_max.x * parent.w, parent.y + anchor_max.y * parent.h};

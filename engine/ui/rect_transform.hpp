@@ -22,6 +22,11 @@ class RectTransform : public Component {
     static void describe(Describe<RectTransform>& d);
 };
 
+class World;
+// The rectangle every root canvas lays out in, in canvas units: the screen scaled so its height
+// is the reference height, less the safe area's insets.
+Rect ui_root_rect(World& w);
+
 // The root of a UI tree: scales its children from the reference resolution to the screen.
 class Canvas : public Component {
   public:

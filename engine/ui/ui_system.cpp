@@ -46,9 +46,7 @@ bool element_rect(const GameObject& o, Rect& out) {
         return true;
     }
     if (o.get<Canvas>()) {
-        World& w = o.world();
-        float s = canvas_scale(w);
-        out = {0, 0, w.input().screen_size.x / s, reference_height(w)};
+        out = ui_root_rect(o.world());
         return true;
     }
     return false;

@@ -93,6 +93,9 @@ void Gamemanager::update() {
     // The back key, or a controller's Start, pauses the ride and resumes it.
     const zl::Input& in = world().input();
     if ((in.back_pressed || in.pad_down("start")) && (paused || riding())) btn_pause();
+    // Leaving the screen (a call, the home key) pauses a running ride; it stays paused on return.
+    else if (in.went_to_background && !paused && riding())
+        btn_pause();
     if (paused) return;
     zulan::player* p = player.get();
     if (empty_fule) {

@@ -197,6 +197,17 @@ TEST_F(Hands, StartPausesAndThePausePanelIsPlayedWithTheDpad) {
     EXPECT_TRUE(gm->paused);
 }
 
+// Going to the background (a call, the home key) pauses a running ride; coming back and
+// leaving again keeps it paused rather than toggling it.
+TEST_F(Hands, GoingToTheBackgroundPausesTheRideAndKeepsItPaused) {
+    for (int i = 0; i < 2; ++i) {
+        h.world().input().went_to_background = true;
+        h.step();
+        EXPECT_TRUE(gm->paused) << "time " << i;
+        EXPECT_EQ(h.world().time().time_scale, 0);
+    }
+}
+
 }  // namespace
 
 namespace {
