@@ -85,6 +85,26 @@ TEST_F(UiLayout, ChildrenLayOutInsideTheirParent) {
     EXPECT_EQ(screen_to_canvas(h.world(), {2400, 1080}), (Vec2{1600, 720}));
 }
 
+// A display cutout: the safe area's insets (screen pixels, 1.5 per unit here) move corner-anchored
+// elements in and shrink stretched ones, the canvas itself included.
+TEST_F(UiLayout, TheSafeAreaInsetsTheCanvas) {
+    h.world().input().safe_area = {120, 30, 60, 15};  // left, top, right, bottom
+    GameObject& c = canvas();
+    GameObject& tr = element(c, "top right", {0, 0}, {100, 50}, {1, 1}, {1, 1});
+    EXPECT_EQ(tr.get<RectTransform>()->canvas_rect(), (Rect{1460, 650, 100, 50}));
+    GameObject& bl = element(c, "bottom left", {0, 0}, {100, 50}, {0, 0}, {0, 0});
+    EXPECT_EQ(bl.get<RectTransform>()->canvas_rect(), (Rect{80, 10, 100, 50}));
+    GameObject& full = element(c, "full", {0, 0}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    full.get<RectTransform>()->anchor_max = {1, 1};
+    EXPECT_EQ(full.get<RectTransform>()->canvas_rect(), (Rect{80, 10, 1480, 690}));
+    Rect canvas_rect;
+    ASSERT_TRUE(element_rect(c, canvas_rect));
+    EXPECT_EQ(canvas_rect, (Rect{80, 10, 1480, 690}));
+    // Insets wider than the screen leave an empty area, never a negative one.
+    h.world().input().safe_area = {3000, 0, 3000, 0};
+    EXPECT_EQ(full.get<RectTransform>()->canvas_rect().w, 0);
+}
+
 TEST_F(UiLayout, TouchesLandWhereTheElementIsDrawn) {
     GameObject& c = canvas();
     GameObject& corner = element(c, "corner", {0, 0}, {100, 100}, {1, 0}, {1, 0});
