@@ -9,6 +9,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/game_types.hpp"
 #include "game/score/border_manager.hpp"
@@ -110,6 +111,28 @@ TEST_F(Hub, TabsShowOnePageAndTheHintOnlyOnTheBikeTab) {
     tabs->Rigester_user();
     EXPECT_EQ(h.store().get_int("User"), 1);
     EXPECT_FALSE(h.find("panel_display")->active_self());
+}
+
+}  // namespace
+
+namespace {
+
+// Persian reads right to left: in each row of the hub the first item stands rightmost.
+TEST_F(Hub, RowsReadRightToLeft) {
+    open();
+    auto x = [&](const std::string& name) {
+        return h.find(name)->get<RectTransform>()->canvas_rect().x;
+    };
+    struct Row {
+        const char* first;
+        const char* next;
+    };
+    for (Row r : {Row{"tab_0", "tab_1"}, Row{"tab_1", "tab_2"}, Row{"level_1", "level_2"},
+                  Row{"level_4", "level_5"}, Row{"level_16", "level_17"}, Row{"card_0", "card_1"},
+                  Row{"card_4", "card_5"}}) {
+        SCOPED_TRACE(std::string(r.first) + " before " + r.next);
+        EXPECT_GT(x(r.first), x(r.next));
+    }
 }
 
 }  // namespace
