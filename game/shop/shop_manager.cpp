@@ -55,6 +55,14 @@ void show_at(const std::vector<zl::Ref<zl::GameObject>>& v, size_t i, bool on) {
     if (auto* g = at(v, i)) g->set_active(on);
 }
 
+// A page's button pair, [0] select and [1] buy: neither for the selected item, select for an
+// owned one, buy otherwise.
+void show_select_or_buy(const std::vector<zl::Ref<zl::GameObject>>& pair, bool selected,
+                        bool owned) {
+    show_at(pair, 0, !selected && owned);
+    show_at(pair, 1, !selected && !owned);
+}
+
 }  // namespace
 
 void shop_manager::awake() {
@@ -110,16 +118,7 @@ void shop_manager::update() {
     int p = current_page();
     index_motor = m;
     const RideEntry* page = p >= 0 && p < kGaragePages ? ride_entry(p) : nullptr;
-    if (p == m) {
-        show_at(buttons, 0, false);
-        show_at(buttons, 1, false);
-    } else if (page && store.has(page->key)) {
-        show_at(buttons, 0, true);
-        show_at(buttons, 1, false);
-    } else {
-        show_at(buttons, 0, false);
-        show_at(buttons, 1, true);
-    }
+    show_select_or_buy(buttons, p == m, page && store.has(page->key));
 
     for (size_t i = 0; i < owned_badges.size() || i < price_badges.size(); ++i) {
         const RideEntry* r = ride_entry(int(i));
@@ -332,16 +331,7 @@ void shop_manager::cheak_cloths() {
     int c = store.get_int("cloths");
     index_cloths = c;
     const OutfitEntry* shown = outfit_entry(id);
-    if (c == id) {
-        show_at(buttons_cloths, 0, false);
-        show_at(buttons_cloths, 1, false);
-    } else if (shown && store.has(shown->label)) {
-        show_at(buttons_cloths, 0, true);
-        show_at(buttons_cloths, 1, false);
-    } else {
-        show_at(buttons_cloths, 0, false);
-        show_at(buttons_cloths, 1, true);
-    }
+    show_select_or_buy(buttons_cloths, c == id, shown && store.has(shown->label));
 }
 
 void shop_manager::set_cloths_price(const std::string& text) {
