@@ -72,7 +72,6 @@ const std::vector<State> kStates = {
 // that passes fails the test, so the list only shrinks.
 // clang-format off
 const std::set<std::string> kKnownFailures = {
-    "demo 1280x720", "demo 2400x1080", "demo 1024x768", "demo 1920x1200",
     "score_1 1280x720", "score_1 2400x1080", "score_1 1024x768", "score_1 1920x1200",
     "score_2 1280x720", "score_2 2400x1080", "score_2 1024x768", "score_2 1920x1200",
     "score_3 1280x720", "score_3 2400x1080", "score_3 1024x768", "score_3 1920x1200",
