@@ -80,6 +80,13 @@ bool App::open() {
     world_.scenes().on_async_built = [](const std::vector<std::shared_ptr<GameObject>>& roots) {
         SpriteLibrary::global().decode_pages_of(roots);
     };
+    // Only the pages the scene on show draws with stay in memory; the pages of a scene loaded
+    // at once start decoding side by side on worker threads.
+    world_.scenes().on_switched = [this] {
+        SpriteLibrary& lib = SpriteLibrary::global();
+        lib.keep_only_pages_of(world_.roots());
+        lib.prefetch_pages_of(world_.roots());
+    };
     if (options_.fullscreen) set_fullscreen(true);
     update_sizes();
     last_counter_ = SDL_GetPerformanceCounter();
