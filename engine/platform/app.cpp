@@ -75,18 +75,9 @@ bool App::open() {
         return false;
     }
     renderer_ = std::make_unique<Renderer>(sdl_renderer_);
-    // Level starts load asynchronously behind a loading panel: decode the new scene's atlas
-    // pages there, not on its first frame.
-    world_.scenes().on_async_built = [](const std::vector<std::shared_ptr<GameObject>>& roots) {
-        SpriteLibrary::global().decode_pages_of(roots);
-    };
-    // Only the pages the scene on show draws with stay in memory; the pages of a scene loaded
-    // at once start decoding side by side on worker threads.
-    world_.scenes().on_switched = [this] {
-        SpriteLibrary& lib = SpriteLibrary::global();
-        lib.keep_only_pages_of(world_.roots());
-        lib.prefetch_pages_of(world_.roots());
-    };
+    // Level starts decode their art behind the loading panel; a scene change lets go of the
+    // art the old scene drew with.
+    SpriteLibrary::global().follow_scenes(world_);
     if (options_.fullscreen) set_fullscreen(true);
     update_sizes();
     last_counter_ = SDL_GetPerformanceCounter();

@@ -9,8 +9,10 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/core/world.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/terrain.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/ui/widgets.hpp"
 
 #include "engine/core/log.hpp"
@@ -278,7 +280,8 @@ bool may_hold_names(const std::string& type) {
 
 std::vector<bool> SpriteLibrary::pages_wanted_by(
     const std::vector<std::shared_ptr<GameObject>>& roots, Wanted which) const {
-    const bool named_in_fields = which == Wanted::Named;
+    const bool named_in_fields = which != Wanted::Shown;
+    const bool active_only = which != Wanted::Named;
     std::vector<bool> wanted(pages_.size(), false);
     auto want = [&](const std::string& name) {
         if (name.empty()) return;
@@ -287,7 +290,7 @@ std::vector<bool> SpriteLibrary::pages_wanted_by(
             wanted[size_t(info->page)] = true;
     };
     // Game behaviours name sprites in fields of their own (a ride's pictures by index, a
-    // cinematic's cues): with Wanted::Named every string a described field holds counts when
+    // cinematic's cues): but for Wanted::Shown every string a described field holds counts when
     // it names a sprite.
     std::function<void(const json&)> strings = [&](const json& j) {
         if (j.is_string())
@@ -297,9 +300,11 @@ std::vector<bool> SpriteLibrary::pages_wanted_by(
     };
     for (const auto& r : roots)
         r->walk([&](GameObject& o) {
-            if (which == Wanted::Shown && !o.active_in_hierarchy()) return false;
+            // Walked from the roots, an inactive object hides its children (a scene still being
+            // loaded is not attached yet, so its objects are not active in the world).
+            if (active_only && !o.active_self()) return false;
             for (const auto& c : o.components()) {
-                if (which == Wanted::Shown && !c->enabled()) continue;
+                if (active_only && !c->enabled()) continue;
                 if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
                     want(sr->sprite);
                 } else if (auto* img = dynamic_cast<Image*>(c.get())) {
@@ -345,7 +350,7 @@ int SpriteLibrary::prefetch_pages_of(const std::vector<std::shared_ptr<GameObjec
 }
 
 int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
-    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Drawn);
+    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Active);
     std::vector<size_t> now;
     for (size_t i = 0; i < wanted.size(); ++i) {
         Page& p = pages_[i];
@@ -359,6 +364,20 @@ int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>
         pages_[i].resident = true;
     }
     return int(now.size());
+}
+
+}  // namespace zl
+
+namespace zl {
+
+void SpriteLibrary::follow_scenes(World& world) {
+    world.scenes().on_async_built = [this](const std::vector<std::shared_ptr<GameObject>>& roots) {
+        decode_pages_of(roots);
+    };
+    world.scenes().on_switched = [this, &world] {
+        keep_only_pages_of(world.roots());
+        prefetch_pages_of(world.roots());
+    };
 }
 
 }  // namespace zl

@@ -33,6 +33,7 @@ struct SpriteInfo {
 };
 
 class GameObject;
+class World;
 
 class SpriteLibrary {
   public:
@@ -98,22 +99,27 @@ class SpriteLibrary {
         return i >= 0 && i < int(pages_.size()) ? &pages_[i] : nullptr;
     }
     size_t page_count() const { return pages_.size(); }
-    // Decodes every page that the sprites named by these objects' SpriteRenderers, Images and
-    // Terrain (active or not) sit on and no renderer holds yet, each on a worker thread; returns
-    // how many pages were decoded now.
+    // Decodes every page that the active objects' sprites, images, terrain or behaviours' fields
+    // name and no renderer holds yet, each on a worker thread; returns how many were decoded.
     int decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
     // Decodes of the pages the active objects draw with, started on worker threads without
     // waiting; the first page_surface() of a page waits for its own. Returns how many started.
     int prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
+    // Wires a world's scene changes to this library: an asynchronous load decodes the new
+    // scene's pages during its last step (the loading panel's), so its first frame need not;
+    // every switch lets go of the pages the new scene does not name and starts decoding, side
+    // by side, those its active objects draw with.
+    void follow_scenes(World& world);
     // Bumped whenever sprites or pages change.
     uint64_t generation() const { return generation_; }
     // Bumped when every page goes (clear()): renderers drop all their page textures.
     uint64_t epoch() const { return epoch_; }
 
   private:
-    // Shown: sprites, images and terrain of active objects; Drawn: of all objects; Named: also
-    // any string field of a behaviour that names a sprite.
-    enum class Wanted { Shown, Drawn, Named };
+    // Shown: the sprites, images and terrain of active objects; Active: also any string field
+    // of their behaviours that names a sprite (what they spawn or switch to); Named: the same
+    // for every object, active or not.
+    enum class Wanted { Shown, Active, Named };
     std::vector<bool> pages_wanted_by(const std::vector<std::shared_ptr<GameObject>>& roots,
                                       Wanted which) const;
     void start_decode(Page& p);
