@@ -84,8 +84,7 @@ struct Renderer::Scaled {
 };
 
 Renderer::~Renderer() {
-    for (auto& [k, v] : scaled_)
-        if (v->texture) SDL_DestroyTexture(v->texture);
+    // The scaled and rotated copies go with the pages.
     drop_page_textures(sprites_->epoch() == library_epoch_);
     for (auto& [k, v] : text_textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
