@@ -15,6 +15,10 @@
 //                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;
 //                                  with --frames N either autopilot stops after N frames
 //                                  (timeout) and shoots the ride there
+//   zulan --scene N --autopilot [--seed S] [--frames N]
+//                                  the same ride in the window, frame by frame (a fixed 1/60 s of
+//                                  game time a frame), the same result line; the window closes
+//                                  4 s after the result (story rides only)
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -230,6 +234,7 @@ const char* kUsage =
     "                        [--click PATH | --back]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
     "             [--seed S] [--frames N] [--screenshot FILE]\n"
+    "       zulan --scene <index|name> --autopilot [--seed S] [--frames N]   in the window\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
@@ -288,17 +293,20 @@ std::unique_ptr<zl::OffscreenTarget> screenshot_target(const Options& o, zl::Wor
     return std::make_unique<zl::OffscreenTarget>(o.width, o.height);
 }
 
+// The saved progress copied into a store kept in memory (the autopilot's).
+void copy_saved_progress(zl::ProgressStore& memory_store) {
+    zl::ProgressStore saved(zl::ProgressStore::default_file());
+    for (auto& [key, value] : saved.entries()) {
+        if (auto* i = std::get_if<int32_t>(&value))
+            memory_store.set_int(key, *i);
+        else
+            memory_store.set_float(key, std::get<float>(value));
+    }
+}
+
 int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore memory_store({});
-    {
-        zl::ProgressStore saved(zl::ProgressStore::default_file());
-        for (auto& [key, value] : saved.entries()) {
-            if (auto* i = std::get_if<int32_t>(&value))
-                memory_store.set_int(key, *i);
-            else
-                memory_store.set_float(key, std::get<float>(value));
-        }
-    }
+    copy_saved_progress(memory_store);
     zl::World world;
     set_screen(o, world);
     world.set_content(&content);
@@ -452,7 +460,10 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
 }
 
 int run_window(const Options& o, zl::ContentLibrary& content) {
-    zl::ProgressStore store(zl::ProgressStore::default_file());
+    // The autopilot plays on a copy of the saved progress, as it does headless.
+    zl::ProgressStore store(o.autopilot ? std::filesystem::path{}
+                                        : zl::ProgressStore::default_file());
+    if (o.autopilot) copy_saved_progress(store);
     zl::World world;
     set_screen(o, world);
     world.set_content(&content);
@@ -464,6 +475,32 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
     app_options.gpu = o.gpu;
     app_options.width = o.width;
     app_options.height = o.height;
+    // --autopilot: the same ride as headless, frame by frame (fixed frame time), shown in the
+    // window; the result line is printed when it comes, and the end panels stay up for 4 s.
+    zulan::Autopilot::Settings pilot_settings;
+    pilot_settings.stay_lane = o.stay_lane;
+    zulan::Autopilot pilot(pilot_settings);
+    zulan::AutopilotRun run;
+    zulan::AutopilotRun::Limits limits;
+    if (o.frames_given) limits.max_frames = o.frames;
+    double start = 0;
+    bool over = false;
+    int end_frames = 0;
+    if (o.autopilot)
+        app_options.input_source = [&](zl::World& w, float& dt) {
+            dt = limits.frame_dt_sec;
+            if (!over) {
+                if (run.before_frame(w, pilot, limits, start)) {
+                    ++run.frames;
+                    return true;
+                }
+                over = true;
+                std::printf("%s\n", run.line().c_str());
+                std::fflush(stdout);
+                if (o.frames_given || run.no_rider) return false;
+            }
+            return ++end_frames <= 240;
+        };
     zl::App app(world, app_options);
     if (!app.open()) {
         if (app.no_display())
@@ -474,8 +511,18 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
         return app.no_display() ? 2 : 1;
     }
     if (!load_scene_arg(world, o.scene)) zl::log::error("no scene to start with");
+    if (o.autopilot && world.find_first<zulan::gamemanager2>()) {
+        std::fprintf(stderr, "zulan: --autopilot plays a score level with --headless only\n");
+        return 2;
+    }
+    start = world.time().time;
     int rc = app.run();
     store.save();
+    if (o.autopilot && run.no_rider) {
+        std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",
+                     o.scene.c_str());
+        return 1;
+    }
     return rc;
 }
 
@@ -551,8 +598,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", zl::net::resolve_backend(content.settings().backend).base_url.c_str());
         return 0;
     }
-    if (opts->autopilot && !opts->headless) {
-        std::fputs("zulan: --autopilot needs --headless\n", stderr);
+    if (opts->story && !opts->headless) {
+        std::fputs("zulan: --autopilot --story needs --headless\n", stderr);
         return 2;
     }
     if (std::string e = scene_arg_error(content, *opts); !e.empty()) {

@@ -105,7 +105,8 @@ void App::update_sizes() {
         dh = wh;
     }
     input_.set_sizes({float(ww), float(wh)}, {float(dw), float(dh)});
-    if (dw > 0 && dh > 0) world_.input().screen_size = {float(dw), float(dh)};
+    if (dw > 0 && dh > 0 && !options_.input_source)
+        world_.input().screen_size = {float(dw), float(dh)};
 }
 
 void App::save_progress(const char* why) {
@@ -137,6 +138,10 @@ void App::poll_events() {
             default:
                 break;
         }
+        if (options_.input_source) {
+            if (e.type == SDL_QUIT) quit_ = true;
+            continue;
+        }
         if (input_.handle(e, world_.input())) quit_ = true;
     }
 }
@@ -167,6 +172,7 @@ bool App::frame() {
         save_progress("quit");
         return false;
     }
+    if (options_.input_source && !options_.input_source(world_, dt)) return false;
     world_.frame(dt);
     // An unchanged picture is not drawn again: an idle screen costs only the world's frame.
     uint64_t sig = renderer_->frame_signature(world_);

@@ -6,6 +6,7 @@
 // loses focus or quits.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,11 @@ struct AppOptions {
     // Draw through the GPU (SDL's accelerated renderer). Off by default: the game's 2D scenes
     // draw fast enough in software, which starts quicker and keeps no GL driver in memory.
     bool gpu = false;
+    // Stands in for the player (a replay): called each frame once the input's edges are cleared,
+    // it fills the world's input and the frame time; false ends the run. The window's own events
+    // (closing it, a new picture size) still count; the player's keys, mouse and fingers do not,
+    // and the layout keeps the screen size the source gives.
+    std::function<bool(World&, float& dt)> input_source;
 };
 
 class App {

@@ -443,9 +443,7 @@ void Renderer::draw_ui(World& w, Vec2 screen) {
     std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
         return a.sort != b.sort ? a.sort < b.sort : a.scene < b.scene;
     });
-    float ref_h = w.has_content() ? w.content().settings().reference_resolution.y : 720.0f;
-    if (!(ref_h > 0)) ref_h = 720;
-    float s = screen.y / ref_h;
+    const float s = canvas_scale_for(w, screen);
     // Canvas units (y up, origin bottom-left) to screen pixels (y down, origin top-left).
     Affine to_screen;
     to_screen.a = s;

@@ -94,6 +94,7 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
         {"--headless --content /nonexistent/zulan",
          "--content /nonexistent/zulan: no content folder"},
         {"--check-content --content /nonexistent/zulan", "no content folder"},
+        {"--scene menu --autopilot --story", "--autopilot --story needs --headless"},
         {"--bogus", "unknown option --bogus"},
     };
     for (const Case& c : cases) {
@@ -111,6 +112,25 @@ TEST_F(Binary, AWindowWithoutADisplayExitsTwo) {
                  "timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
     EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
     EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+}
+
+// The autopilot in a window plays the ride the headless autopilot plays: the same frames, the
+// same result line.
+TEST(BinaryRide, TheWindowedAutopilotPlaysTheHeadlessRide) {
+    const fs::path data = fs::temp_directory_path() / ("zulan-ride-" + std::to_string(::getpid()));
+    const std::string common = "--scene ride_1 --autopilot --frames 150 --seed 3 --content " +
+                               std::string(ZULAN_CONTENT_DIR) + " --data-dir " + data.string();
+    auto headless = run("--headless " + common);
+    auto window = run(common, "timeout 60 env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ");
+    fs::remove_all(data);
+    EXPECT_EQ(WEXITSTATUS(headless.status), 0) << headless.out;
+    EXPECT_EQ(WEXITSTATUS(window.status), 0) << window.out;
+    auto line = [](const std::string& out) {
+        size_t at = out.find("result: ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    EXPECT_NE(line(headless.out), "") << headless.out;
+    EXPECT_EQ(line(window.out), line(headless.out)) << window.out;
 }
 
 // The edges of what is accepted still run.

@@ -1,0 +1,168 @@
+// Every scene that exists, laid out on four screens (16:9, a 20:9 phone, a 4:3 tablet, 16:10),
+// each with and without a safe-area inset: once it has settled (pop-in motions over), no two of
+// its elements overlap and none leaves the safe area (the rule of docs/CONTENT.md, "Screen
+// layout"). Scenes with panels that open are also checked with each panel opened by its button.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/testing/harness.hpp"
+#include "engine/testing/layout_check.hpp"
+#include "engine/text/text_renderer.hpp"
+#include "game/game_types.hpp"
+
+using namespace zl;
+
+namespace {
+
+struct Screen {
+    int w, h;
+    std::string name() const { return fmt::format("{}x{}", w, h); }
+};
+constexpr Screen kScreens[] = {{1280, 720}, {2400, 1080}, {1024, 768}, {1920, 1200}};
+
+// A display cutout on the left of a phone held sideways, a rounded corner on the right and the
+// home bar along the bottom, in screen pixels, scaled with the screen's height.
+Insets cutout(const Screen& s) {
+    const float k = s.h / 1080.0f;
+    return {96 * k, 0, 32 * k, 24 * k};
+}
+
+// A state of a scene beyond its first settled frames: buttons tapped in order (an object path;
+// "back" for the device back key), each followed by time for the panel to open.
+struct State {
+    const char* scene;
+    const char* name;
+    std::vector<std::string> taps;
+};
+
+const char* const kButtons = "Canvas/panel_buttns/";
+const std::vector<State> kStates = {
+    {"menu", "mode choice", {std::string(kButtons) + "btn_play"}},
+    {"menu", "level map", {std::string(kButtons) + "btn_play", "Canvas/panel_choose/card_story"}},
+    {"menu", "settings", {std::string(kButtons) + "btn_setting"}},
+    {"menu", "lucky wheel", {std::string(kButtons) + "btn_wheel"}},
+    {"menu", "daily reward", {std::string(kButtons) + "btn_louk"}},
+    {"menu", "about us", {std::string(kButtons) + "btn_us"}},
+    {"menu", "quit question", {"back"}},
+};
+
+// (scene, screen) pairs that still fail, to be fixed and taken off this list: a pair listed here
+// that passes fails the test, so the list only shrinks.
+// clang-format off
+const std::set<std::string> kKnownFailures = {
+    "demo 1280x720", "demo 2400x1080", "demo 1024x768", "demo 1920x1200",
+    "menu 1280x720", "menu 2400x1080", "menu 1024x768", "menu 1920x1200",
+    "menu_scores 1280x720", "menu_scores 2400x1080", "menu_scores 1024x768", "menu_scores 1920x1200",
+    "score_1 1280x720", "score_1 2400x1080", "score_1 1024x768", "score_1 1920x1200",
+    "score_2 1280x720", "score_2 2400x1080", "score_2 1024x768", "score_2 1920x1200",
+    "score_3 1280x720", "score_3 2400x1080", "score_3 1024x768", "score_3 1920x1200",
+    "score_4 1280x720", "score_4 2400x1080", "score_4 1024x768", "score_4 1920x1200",
+    "score_5 1280x720", "score_5 2400x1080", "score_5 1024x768", "score_5 1920x1200",
+    "score_6 1280x720", "score_6 2400x1080", "score_6 1024x768", "score_6 1920x1200",
+    "score_7 1280x720", "score_7 2400x1080", "score_7 1024x768", "score_7 1920x1200",
+    "score_8 1280x720", "score_8 2400x1080", "score_8 1024x768", "score_8 1920x1200",
+    "score_9 1280x720", "score_9 2400x1080", "score_9 1024x768", "score_9 1920x1200",
+    "score_10 1280x720", "score_10 2400x1080", "score_10 1024x768", "score_10 1920x1200",
+    "score_11 1280x720", "score_11 2400x1080", "score_11 1024x768", "score_11 1920x1200",
+    "score_12 1280x720", "score_12 2400x1080", "score_12 1024x768", "score_12 1920x1200",
+    "score_13 1280x720", "score_13 2400x1080", "score_13 1024x768", "score_13 1920x1200",
+    "score_14 1280x720", "score_14 2400x1080", "score_14 1024x768", "score_14 1920x1200",
+    "score_15 1280x720", "score_15 2400x1080", "score_15 1024x768", "score_15 1920x1200",
+    "score_16 1280x720", "score_16 2400x1080", "score_16 1024x768", "score_16 1920x1200",
+    "score_17 1280x720", "score_17 2400x1080", "score_17 1024x768", "score_17 1920x1200",
+    "score_18 1280x720", "score_18 2400x1080", "score_18 1024x768", "score_18 1920x1200",
+    "score_19 1280x720", "score_19 2400x1080", "score_19 1024x768", "score_19 1920x1200",
+    "score_20 1280x720", "score_20 2400x1080", "score_20 1024x768", "score_20 1920x1200",
+    "shop 1280x720", "shop 1024x768", "shop 1920x1200",
+    "story 1024x768", "story 1920x1200",
+};
+// clang-format on
+
+std::vector<std::string> every_scene() {
+    std::vector<std::string> names;
+    for (auto& f :
+         std::filesystem::directory_iterator(std::filesystem::path(ZULAN_CONTENT_DIR) / "scenes"))
+        if (f.path().extension() == ".json") names.push_back(f.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class LayoutOverlap : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override { zulan::register_game_types(Registry::global()); }
+    void TearDown() override { log::set_quiet(false); }
+
+    // The problems of one state at one screen; each line names the state and the elements.
+    std::vector<std::string> check(const std::string& scene, const Screen& s, bool inset,
+                                   const State* state) {
+        std::vector<std::string> out;
+        const std::string where =
+            fmt::format("{} {}{} [{}]", scene, s.name(), inset ? " with a cutout inset" : "",
+                        state ? state->name : "settled");
+        testkit::Harness h;
+        h.store().set_int("story", 1);  // the opening story seen: the play button opens the map
+        h.world().input().screen_size = {float(s.w), float(s.h)};
+        if (inset) h.world().input().safe_area = cutout(s);
+        log::set_quiet(true);
+        if (!h.load(scene)) {
+            out.push_back(where + ": does not load");
+            return out;
+        }
+        h.step(150);
+        if (state)
+            for (const std::string& tap : state->taps) {
+                if (tap == "back")
+                    h.back_key();
+                else if (!h.click_button(tap))
+                    out.push_back(where + ": no button " + tap);
+                h.step(90);
+            }
+        if (h.world().scenes().active_name() != scene) {
+            out.push_back(where + ": left for " + h.world().scenes().active_name());
+            return out;
+        }
+        for (const auto& p : testkit::layout_problems(h.world(), text_))
+            out.push_back(where + ": " + p.describe());
+        return out;
+    }
+
+    text::TextRenderer text_;
+};
+
+TEST_P(LayoutOverlap, NoElementsOverlapOrLeaveTheSafeArea) {
+    const std::string& scene = GetParam();
+    std::vector<const State*> states{nullptr};
+    for (const State& st : kStates)
+        if (scene == st.scene) states.push_back(&st);
+    for (const Screen& s : kScreens) {
+        std::vector<std::string> problems;
+        for (bool inset : {false, true})
+            for (const State* st : states) {
+                auto p = check(scene, s, inset, st);
+                problems.insert(problems.end(), p.begin(), p.end());
+            }
+        const std::string pair = scene + " " + s.name();
+        if (kKnownFailures.count(pair)) {
+            EXPECT_FALSE(problems.empty()) << pair << " passes now: take it off kKnownFailures";
+            continue;
+        }
+        const size_t shown = std::min<size_t>(problems.size(), 40);
+        for (size_t i = 0; i < shown; ++i) ADD_FAILURE() << problems[i];
+        if (problems.size() > shown)
+            ADD_FAILURE() << pair << ": " << problems.size() - shown << " more";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, LayoutOverlap, ::testing::ValuesIn(every_scene()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
