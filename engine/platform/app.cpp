@@ -106,7 +106,7 @@ void App::update_sizes() {
     }
     input_.set_sizes({float(ww), float(wh)}, {float(dw), float(dh)});
     if (dw > 0 && dh > 0 && !options_.input_source)
-        world_.input().screen_size = {float(dw), float(dh)};
+        world_.input().set_screen_size({float(dw), float(dh)});
 }
 
 void App::save_progress(const char* why) {

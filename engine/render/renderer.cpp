@@ -39,6 +39,10 @@ constexpr Color kMagenta{1, 0, 1, 1};
 constexpr size_t kScaledCacheBytes = 24u << 20;
 constexpr int kScaledMaxPixels = 1920 * 1080;
 constexpr uint64_t kScaledFrames = 90;
+// Rotated copies take at most this share of those bytes (a slowly turning sprite would fill the
+// cache with angles it shows once a turn), each copy at most this many pixels.
+constexpr size_t kRotatedCacheBytes = 12u << 20;
+constexpr int kRotatedMaxPixels = 512 * 512;
 // A text texture nobody drew for this many frames is let go (its text changed or left).
 constexpr uint64_t kTextTextureFrames = 120;
 
@@ -74,6 +78,9 @@ struct Renderer::Scaled {
     bool opaque = false;
     int uses = 0;  // frames that asked for it; made on the second
     uint64_t last_used = 0;
+    // A rotated copy: its box, and where the sprite's middle sits in it.
+    int w = 0, h = 0;
+    float mid_x = 0, mid_y = 0;
 };
 
 Renderer::~Renderer() {
@@ -413,6 +420,11 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
         ++stats_.sprites;
         return;
     }
+    if (std::fabs(angle) >= 1e-3 && tex != white_ &&
+        draw_rotated(info->page, src, dst, centre, angle, flip, col)) {
+        ++stats_.sprites;
+        return;
+    }
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise with y up.
@@ -701,7 +713,7 @@ SDL_Texture* Renderer::page_texture(int page) {
 
 size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
     uint64_t h = 1469598103934665603ull;
-    for (int v : {k.page, k.x, k.y, k.sw, k.sh, k.w, k.h, k.flip})
+    for (int v : {k.page, k.x, k.y, k.sw, k.sh, k.w, k.h, k.flip, k.turn})
         h = (h ^ uint64_t(uint32_t(v))) * 1099511628211ull;
     return size_t(h);
 }
@@ -712,14 +724,8 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
-    if (e.last_used != frame_) {
-        e.last_used = frame_;
-        ++e.uses;
-    }
+    if (!wanted_again(e)) return nullptr;
     if (e.texture) return &e;
-    // Made on the second frame that wants it: a size that changes every frame (a tween) is
-    // never worth a copy.
-    if (e.uses < 2) return nullptr;
     size_t bytes = size_t(w) * size_t(h) * 4;
     if (scaled_bytes_ + bytes > kScaledCacheBytes) return nullptr;
     SDL_Surface* page_surf = sprites_->page_surface(page);
@@ -770,6 +776,99 @@ bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, 
     SDL_SetTextureBlendMode(e->texture,
                             e->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_Rect to{x0, y0, w, h};
+    SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
+    return true;
+}
+
+bool Renderer::wanted_again(Scaled& e) {
+    if (e.last_used != frame_) {
+        e.last_used = frame_;
+        ++e.uses;
+    }
+    // Made on the second frame that wants it: a size that changes every frame (a tween) is
+    // never worth a copy.
+    return e.texture || e.uses >= 2;
+}
+
+Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w, int h, int flip,
+                                           int degrees) {
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    // The turned box, with a pixel to spare on each side for the smoothed edge.
+    const double a = degrees * double(kDegToRad);
+    const double ca = std::fabs(std::cos(a)), sa = std::fabs(std::sin(a));
+    const int bw = int(std::ceil(w * ca + h * sa)) + 2, bh = int(std::ceil(w * sa + h * ca)) + 2;
+    if (bw * bh > kRotatedMaxPixels) return nullptr;
+    const ScaledKey key{page, src.x, src.y, src.w, src.h, w, h, flip, 1 + degrees};
+    auto& slot = scaled_[key];
+    if (!slot) slot = std::make_unique<Scaled>();
+    Scaled& e = *slot;
+    if (!wanted_again(e)) return nullptr;
+    if (e.texture) return &e;
+    const size_t bytes = size_t(bw) * size_t(bh) * 4;
+    size_t rotated = 0;
+    for (auto& [k, v] : scaled_)
+        if (k.turn) rotated += v->bytes;
+    if (rotated + bytes > kRotatedCacheBytes || scaled_bytes_ + bytes > kScaledCacheBytes)
+        return nullptr;
+    SDL_Texture* page_tex = page_texture(page);
+    if (!page_tex) return nullptr;
+    SDL_Texture* copy =
+        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    if (!copy) return nullptr;
+    // SDL turns the sprite into a clear box, with no blending: the box then holds exactly the
+    // pixels (colour and coverage) that a blended draw would lay over the screen.
+    SDL_Texture* before = SDL_GetRenderTarget(sdl_);
+    bool ok = SDL_SetRenderTarget(sdl_, copy) == 0;
+    const int mx = (bw - w) / 2, my = (bh - h) / 2;
+    if (ok) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+        SDL_RenderClear(sdl_);
+        SDL_SetTextureBlendMode(page_tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(page_tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(page_tex, 255);
+        const SDL_Rect to{mx, my, w, h};
+        const SDL_Point mid{w / 2, h / 2};
+        ok = SDL_RenderCopyEx(sdl_, page_tex, &src, &to, -double(degrees), &mid,
+                              SDL_RendererFlip(flip)) == 0;
+        SDL_SetTextureBlendMode(page_tex, SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetRenderTarget(sdl_, before);
+    if (!ok) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    e.texture = copy;
+    e.bytes = bytes;
+    e.w = bw;
+    e.h = bh;
+    e.mid_x = float(mx + w / 2);
+    e.mid_y = float(my + h / 2);
+    scaled_bytes_ += bytes;
+    return &e;
+}
+
+bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
+                            double angle, int flip, SDL_Color col) {
+    if (!software_ || page < 0) return false;
+    int degrees = int(std::lround(angle)) % 360;
+    if (degrees < 0) degrees += 360;
+    if (degrees == 0) return false;  // under half a degree: drawn as it is
+    const int w = int(dst.w), h = int(dst.h);
+    Scaled* e = rotated_sprite(page, src, w, h, flip, degrees);
+    if (!e) return false;
+    // Where the uncached draw puts the sprite's middle: the box's middle turned about the pivot
+    // (SDL turns clockwise on the y-down screen, by minus our angle).
+    const double a = -degrees * double(kDegToRad);
+    const double ca = std::cos(a), sa = std::sin(a);
+    const double x0 = int(dst.x), y0 = int(dst.y);  // cut to whole pixels as SDL cuts them
+    const double px = x0 + centre.x, py = y0 + centre.y;
+    const double vx = x0 + w / 2 - px, vy = y0 + h / 2 - py;
+    const double cx = px + ca * vx - sa * vy, cy = py + sa * vx + ca * vy;
+    SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(e->texture, col.a);
+    const SDL_Rect to{int(std::lround(cx - e->mid_x)), int(std::lround(cy - e->mid_y)), e->w, e->h};
     SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
     return true;
 }

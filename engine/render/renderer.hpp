@@ -96,6 +96,7 @@ class Renderer {
     struct Scaled;
     struct ScaledKey {
         int page, x, y, sw, sh, w, h, flip;
+        int turn = 0;  // rotated copies: 1 + whole degrees counter-clockwise (0 to 359)
         bool operator==(const ScaledKey&) const = default;
     };
     struct ScaledKeyHash {
@@ -103,6 +104,13 @@ class Renderer {
     };
     Scaled* scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip);
     bool draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color col);
+    // The same for a rotated sprite, by its angle rounded to a whole degree: the copy holds the
+    // sprite scaled, mirrored and turned as SDL would draw it, in a box of its own.
+    Scaled* rotated_sprite(int page, const SDL_Rect& src, int w, int h, int flip, int degrees);
+    bool draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
+                      double angle_deg, int flip, SDL_Color col);
+    // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
+    bool wanted_again(Scaled& e);
     void sweep_scaled();
     SDL_Texture* text_texture(const std::shared_ptr<const text::RenderedText>& t);
     void sweep_text_textures();
