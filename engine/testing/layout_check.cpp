@@ -73,6 +73,9 @@ std::string LayoutProblem::describe() const {
     if (!b)
         return fmt::format("{} {} leaves the safe area {}", a->path(), rect_text(rect_a),
                            rect_text(rect_b));
+    if (outside)
+        return fmt::format("{} {} spills out of {} {}", a->path(), rect_text(rect_a), b->path(),
+                           rect_text(rect_b));
     return fmt::format("{} {} overlaps {} {}", a->path(), rect_text(rect_a), b->path(),
                        rect_text(rect_b));
 }
@@ -98,7 +101,7 @@ std::vector<LayoutElement> layout_elements(World& w, text::TextRenderer& tr) {
                 drawn = boxed ? unite(drawn, letters) : letters;
             }
             if (drawn.w <= kLayoutTolerance || drawn.h <= kLayoutTolerance) return true;
-            LayoutElement e{&o, drawn, nullptr, false};
+            LayoutElement e{&o, drawn, drawn_bounds(o, r), lettered};
             for (const GameObject* p = &o; p; p = p->parent()) {
                 const RectTransform* prt = p->get<RectTransform>();
                 if (!e.group && prt && prt->layout == LayoutRole::Modal) e.group = p;
@@ -133,6 +136,22 @@ std::vector<LayoutProblem> layout_problems(World& w, text::TextRenderer& tr) {
         if (r.x < safe.x - tol || r.y < safe.y - tol || r.x + r.w > safe.x + safe.w + tol ||
             r.y + r.h > safe.y + safe.h + tol)
             out.push_back({e.object, nullptr, r, safe});
+    }
+    // A text laid out on the element that holds it (a caption on its card, a label on its
+    // button) keeps its letters on it too.
+    auto inside = [tol](const Rect& r, const Rect& h) {
+        return r.x >= h.x - tol && r.y >= h.y - tol && r.x + r.w <= h.x + h.w + tol &&
+               r.y + r.h <= h.y + h.h + tol;
+    };
+    for (size_t i = 0; i < els.size(); ++i) {
+        if (!els[i].lettered) continue;
+        const LayoutElement* holder = nullptr;
+        for (const GameObject* p = els[i].object->parent(); p && !holder; p = p->parent())
+            for (const LayoutElement& e : els)
+                if (e.object == p) holder = &e;
+        if (!holder || !inside(els[i].box, holder->rect)) continue;
+        if (!inside(els[i].rect, holder->rect))
+            out.push_back({els[i].object, holder->object, els[i].rect, holder->rect, true});
     }
     for (size_t i = 0; i < els.size(); ++i)
         for (size_t j = i + 1; j < els.size(); ++j) {

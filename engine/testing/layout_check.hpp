@@ -15,7 +15,8 @@
 // Two elements are compared unless one lies inside the other, or they sit in different groups:
 // the contents of a panel marked "modal" form a group of their own (the panel covers what is
 // under it by design), and so do the contents of a scroll view (they move under what is laid over
-// the view, and are not held to the safe area either).
+// the view, and are not held to the safe area either). A text whose box lies on the element that
+// holds it (a caption on its card, a label on its button) must keep its letters on it as well.
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ namespace zl::testkit {
 struct LayoutElement {
     const GameObject* object = nullptr;
     Rect rect;                          // canvas units, y up, as drawn
+    Rect box;                           // its layout rectangle as drawn (no spilled letters)
+    bool lettered = false;              // shows a text
     const GameObject* group = nullptr;  // the modal panel or scroll view it belongs to, or none
     bool scrolls = false;               // inside a scroll view's content
 };
@@ -42,6 +45,7 @@ struct LayoutProblem {
     const GameObject* a = nullptr;
     const GameObject* b = nullptr;  // null: a leaves the safe area
     Rect rect_a, rect_b;            // rect_b: the safe area when b is null
+    bool outside = false;           // a's letters spill out of b, which holds its box
     std::string describe() const;
 };
 

@@ -37,7 +37,8 @@ Insets cutout(const Screen& s) {
 }
 
 // A state of a scene beyond its first settled frames: buttons tapped in order (an object path;
-// "back" for the device back key), each followed by time for the panel to open.
+// "back" for the device back key; "show <path>" shows a panel its scene opens only on its way
+// out), each followed by time for the panel to open.
 struct State {
     const char* scene;
     const char* name;
@@ -45,6 +46,7 @@ struct State {
 };
 
 const char* const kButtons = "Canvas/panel_buttns/";
+const char* const kShopWelcome = "Canvas/garage/popup_tutrial/card/btn_ok";
 const std::vector<State> kStates = {
     {"menu", "mode choice", {std::string(kButtons) + "btn_play"}},
     {"menu", "level map", {std::string(kButtons) + "btn_play", "Canvas/panel_choose/card_story"}},
@@ -53,6 +55,17 @@ const std::vector<State> kStates = {
     {"menu", "daily reward", {std::string(kButtons) + "btn_louk"}},
     {"menu", "about us", {std::string(kButtons) + "btn_us"}},
     {"menu", "quit question", {"back"}},
+    {"menu", "loading", {"show Canvas/Panel_loading"}},
+    {"story", "page 2", {"Canvas/btn_next"}},
+    {"story", "page 3", {"Canvas/btn_next", "Canvas/btn_next"}},
+    {"story", "page 4", {"Canvas/btn_next", "Canvas/btn_next", "Canvas/btn_next"}},
+    {"dialogue_1", "second line", {"Canvas/btn_next"}},
+    {"menu_scores", "bikes", {"Canvas/tab_1"}},
+    {"menu_scores", "leaderboards", {"Canvas/tab_2"}},
+    {"shop", "bikes", {kShopWelcome}},
+    {"shop", "clothes", {kShopWelcome, "Canvas/garage/tabs/tab_cloths"}},
+    {"shop", "dialogue", {kShopWelcome, "Canvas/garage/tabs/tab_dialog"}},
+    {"shop", "special rides", {kShopWelcome, "Canvas/garage/btn_special"}},
 };
 
 // (scene, screen) pairs that still fail, to be fixed and taken off this list: a pair listed here
@@ -60,10 +73,6 @@ const std::vector<State> kStates = {
 // clang-format off
 const std::set<std::string> kKnownFailures = {
     "demo 1280x720", "demo 2400x1080", "demo 1024x768", "demo 1920x1200",
-    "menu 1280x720", "menu 2400x1080", "menu 1024x768", "menu 1920x1200",
-    "menu_scores 1280x720", "menu_scores 2400x1080", "menu_scores 1024x768", "menu_scores 1920x1200",
-    "shop 1280x720", "shop 1024x768", "shop 1920x1200",
-    "story 1024x768", "story 1920x1200",
 };
 // clang-format on
 
@@ -102,7 +111,12 @@ class LayoutOverlap : public ::testing::TestWithParam<std::string> {
             for (const std::string& tap : state->taps) {
                 if (tap == "back")
                     h.back_key();
-                else if (!h.click_button(tap))
+                else if (tap.starts_with("show ")) {
+                    if (GameObject* o = h.find_path(tap.substr(5)))
+                        o->set_active(true);
+                    else
+                        out.push_back(where + ": no object " + tap.substr(5));
+                } else if (!h.click_button(tap))
                     out.push_back(where + ": no button " + tap);
                 h.step(90);
             }

@@ -1,7 +1,8 @@
 // The screen layout rule on a small canvas built in code: what it flags (overlaps, exits from the
-// safe area, a text spilling out of its box onto a neighbour) and what it passes over (an element
-// and what lies inside it, stretched backdrops, decorative pictures, what a modal panel covers,
-// scrolled content, hidden and transparent elements), with pop-in scales applied.
+// safe area, a text spilling out of its box onto a neighbour or off the button it is written on)
+// and what it passes over (an element and what lies inside it, stretched backdrops, decorative
+// pictures, what a modal panel covers, scrolled content, hidden and transparent elements), with
+// pop-in scales applied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,7 +96,16 @@ TEST_F(LayoutRule, ATextCountsWhereItsLettersAreDrawnAndTheSafeAreaMovesTheEdges
     GameObject& tag = element(c, "tag", {0, 200}, {400, 60});
     tag.add<Text>().text = "کم";
     image(c, "star", {150, 200}, {50, 50});
-    EXPECT_EQ(problems(), (std::set<std::string>{"label | coin"}));
+    // A caption laid out on its button spills out of it; one laid out under its button, like a
+    // round button's name, is the button's neighbour, not its content.
+    button(c, "go", {0, -200}, {60, 60});
+    GameObject& caption = element(*h.find("go"), "caption", {0, 0}, {50, 40});
+    caption.add<Text>().text = "موتورسواری";
+    button(c, "round", {-400, -200}, {60, 60});
+    GameObject& name = element(*h.find("round"), "name", {0, -60}, {200, 40});
+    name.add<Text>().text = "موتورسواری";
+    EXPECT_EQ(problems(), (std::set<std::string>{"label | coin", "caption | go"}));
+    h.find("go")->set_active(false);
 
     // A cutout on the left: an element in the top-left corner by position, not by anchor, is
     // now inside the cutout's strip.
