@@ -72,7 +72,6 @@ const std::vector<State> kStates = {
 // that passes fails the test, so the list only shrinks.
 // clang-format off
 const std::set<std::string> kKnownFailures = {
-    "demo 1280x720", "demo 2400x1080", "demo 1024x768", "demo 1920x1200",
 };
 // clang-format on
 
