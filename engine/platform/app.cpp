@@ -75,11 +75,9 @@ bool App::open() {
         return false;
     }
     renderer_ = std::make_unique<Renderer>(sdl_renderer_);
-    // Level starts load asynchronously behind a loading panel: decode the new scene's atlas
-    // pages there, not on its first frame.
-    world_.scenes().on_async_built = [](const std::vector<std::shared_ptr<GameObject>>& roots) {
-        SpriteLibrary::global().decode_pages_of(roots);
-    };
+    // Level starts decode their art behind the loading panel; a scene change lets go of the
+    // art the old scene drew with.
+    SpriteLibrary::global().follow_scenes(world_);
     if (options_.fullscreen) set_fullscreen(true);
     update_sizes();
     last_counter_ = SDL_GetPerformanceCounter();
