@@ -10,6 +10,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/renderer_choice.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_library.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -53,9 +54,24 @@ bool App::open() {
         log::error("video: no display (SDL would use the \"{}\" driver)", d);
         return false;
     }
+    // The driver is read only when it matters: a machine without a GPU device draws in software
+    // without loading any GL driver.
+    RendererChoice choice;
+    if (options_.software || options_.gpu) {
+        choice = choose_renderer(true, {}, options_.software, options_.gpu);
+    } else {
+#ifdef __ANDROID__
+        choice = {true, "a phone's GPU"};
+#else
+        const bool device = has_gpu_device();
+        choice =
+            choose_renderer(device, device ? probe_gl_renderer() : std::string(), false, false);
+#endif
+    }
+    log::info("renderer: {} ({})", choice.accelerated ? "accelerated" : "software", choice.why);
     // Software drawing goes straight to the window's pixels: without this SDL would back the
     // window with an OpenGL context, which loads the GL driver (tens of MiB) for nothing.
-    if (!options_.gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!choice.accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
@@ -63,7 +79,7 @@ bool App::open() {
         log::error("window: {}", SDL_GetError());
         return false;
     }
-    if (options_.gpu) {
+    if (choice.accelerated) {
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         sdl_renderer_ = SDL_CreateRenderer(window_, -1, rflags);
         if (!sdl_renderer_)
@@ -75,11 +91,9 @@ bool App::open() {
         return false;
     }
     renderer_ = std::make_unique<Renderer>(sdl_renderer_);
-    // Level starts load asynchronously behind a loading panel: decode the new scene's atlas
-    // pages there, not on its first frame.
-    world_.scenes().on_async_built = [](const std::vector<std::shared_ptr<GameObject>>& roots) {
-        SpriteLibrary::global().decode_pages_of(roots);
-    };
+    // Level starts decode their art behind the loading panel; a scene change lets go of the
+    // art the old scene drew with.
+    SpriteLibrary::global().follow_scenes(world_);
     if (options_.fullscreen) set_fullscreen(true);
     update_sizes();
     last_counter_ = SDL_GetPerformanceCounter();

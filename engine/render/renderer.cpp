@@ -84,10 +84,8 @@ struct Renderer::Scaled {
 };
 
 Renderer::~Renderer() {
-    for (auto& [k, v] : scaled_)
-        if (v->texture) SDL_DestroyTexture(v->texture);
-    for (auto* t : pages_)
-        if (t) SDL_DestroyTexture(t);
+    // The scaled and rotated copies go with the pages.
+    drop_page_textures(sprites_->epoch() == library_epoch_);
     for (auto& [k, v] : text_textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
     if (white_) SDL_DestroyTexture(white_);
@@ -204,16 +202,16 @@ void Renderer::draw(World& w) {
     stats_ = {};
     ++frame_;
     if (!sdl_) return;
-    if (library_generation_ != sprites_->generation()) {
-        for (auto* t : pages_)
-            if (t) SDL_DestroyTexture(t);
-        pages_.clear();
-        page_versions_.clear();
-        for (auto& [k, v] : scaled_)
-            if (v->texture) SDL_DestroyTexture(v->texture);
-        scaled_.clear();
-        scaled_bytes_ = 0;
-        library_generation_ = sprites_->generation();
+    if (library_epoch_ != sprites_->epoch()) {
+        // Every page went: none of the textures shows what its index names now.
+        drop_page_textures(false);
+        library_epoch_ = sprites_->epoch();
+        library_residency_ = sprites_->residency();
+    } else if (library_residency_ != sprites_->residency()) {
+        // A scene change let go of pages: their textures and scaled copies go too.
+        for (size_t p = 0; p < pages_.size(); ++p)
+            if (pages_[p] && !sprites_->page_resident(int(p))) drop_page_texture(int(p), true);
+        library_residency_ = sprites_->residency();
     }
     Vec2 screen = output_size();
     Camera* cam = Camera::main(w);
@@ -690,25 +688,73 @@ void Renderer::draw_radial(SDL_Texture* tex, SDL_FRect src, int tw, int th, cons
 // --- textures ---
 
 SDL_Texture* Renderer::page_texture(int page) {
-    if (page < 0) return nullptr;
+    const SpriteLibrary::Page* info = sprites_->page(page);
+    if (!info) return nullptr;
     if (page >= int(pages_.size())) {
-        pages_.resize(page + 1, nullptr);
-        page_versions_.resize(page + 1, 0);
+        pages_.resize(size_t(page) + 1, nullptr);
+        page_versions_.resize(size_t(page) + 1, 0);
     }
+    if (pages_[size_t(page)] && page_versions_[size_t(page)] == info->version)
+        return pages_[size_t(page)];
+    if (pages_[size_t(page)]) drop_page_texture(page, true);
     SDL_Surface* surf = sprites_->page_surface(page);
     if (!surf) return nullptr;
-    uint32_t version = sprites_->page(page)->version;
-    if (pages_[page] && page_versions_[page] == version) return pages_[page];
-    if (pages_[page]) SDL_DestroyTexture(pages_[page]);
-    pages_[page] = SDL_CreateTextureFromSurface(sdl_, surf);
-    page_versions_[page] = version;
-    if (!pages_[page]) {
+    SDL_Texture* tex = nullptr;
+    if (software_) {
+        // Streaming, so the scaled copies can read the pixels back from the texture itself once
+        // the library has let go of its own.
+        tex = SDL_CreateTexture(sdl_, surf->format->format, SDL_TEXTUREACCESS_STREAMING, surf->w,
+                                surf->h);
+        if (tex && SDL_UpdateTexture(tex, nullptr, surf->pixels, surf->pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            tex = nullptr;
+        }
+    } else {
+        tex = SDL_CreateTextureFromSurface(sdl_, surf);
+    }
+    if (!tex) {
         log::error("atlas page {}: cannot make a texture: {}", page, SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(pages_[page], SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(pages_[page], SDL_ScaleModeLinear);
-    return pages_[page];
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    pages_[size_t(page)] = tex;
+    page_versions_[size_t(page)] = sprites_->page(page)->version;
+    sprites_->hold_as_texture(page);
+    return tex;
+}
+
+void Renderer::drop_page_texture(int page, bool tell_library) {
+    if (page < 0 || page >= int(pages_.size()) || !pages_[size_t(page)]) return;
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (it->first.page == page) {
+            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            scaled_bytes_ -= it->second->bytes;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    SDL_DestroyTexture(pages_[size_t(page)]);
+    pages_[size_t(page)] = nullptr;
+    if (tell_library) sprites_->release_texture(page);
+}
+
+void Renderer::drop_page_textures(bool tell_library) {
+    for (size_t p = 0; p < pages_.size(); ++p) drop_page_texture(int(p), tell_library);
+    pages_.clear();
+    page_versions_.clear();
+    for (auto& [k, v] : scaled_)
+        if (v->texture) SDL_DestroyTexture(v->texture);
+    scaled_.clear();
+    scaled_bytes_ = 0;
+}
+
+std::vector<int> Renderer::pages_held() const {
+    std::vector<int> out;
+    for (size_t p = 0; p < pages_.size(); ++p)
+        if (pages_[p]) out.push_back(int(p));
+    return out;
 }
 
 size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
@@ -728,7 +774,31 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
     if (e.texture) return &e;
     size_t bytes = size_t(w) * size_t(h) * 4;
     if (scaled_bytes_ + bytes > kScaledCacheBytes) return nullptr;
-    SDL_Surface* page_surf = sprites_->page_surface(page);
+    // The page's pixels: the library's while it keeps them, else read back from the page's own
+    // (streaming) texture, which a software renderer keeps as plain memory.
+    SDL_Texture* page_tex = page < int(pages_.size()) ? pages_[size_t(page)] : nullptr;
+    SDL_Surface* page_surf = sprites_->page(page) ? sprites_->page(page)->surface : nullptr;
+    bool locked = false;
+    if (!page_surf && page_tex) {
+        void* px = nullptr;
+        int pitch = 0, tw = 0, th = 0;
+        Uint32 format = 0;
+        SDL_QueryTexture(page_tex, &format, nullptr, &tw, &th);
+        if (SDL_LockTexture(page_tex, nullptr, &px, &pitch) == 0) {
+            locked = true;
+            page_surf = SDL_CreateRGBSurfaceWithFormatFrom(px, tw, th, 32, pitch, format);
+        }
+    }
+    struct Unlock {
+        SDL_Texture* tex;
+        SDL_Surface*& view;
+        bool on;
+        ~Unlock() {
+            if (!on) return;
+            if (view) SDL_FreeSurface(view);
+            SDL_UnlockTexture(tex);
+        }
+    } unlock{page_tex, page_surf, locked};
     if (!page_surf || page_surf->format->BytesPerPixel != 4) return nullptr;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, page_surf->format->format);
     if (!out) return nullptr;

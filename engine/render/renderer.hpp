@@ -59,6 +59,8 @@ class Renderer {
     // Output size in pixels.
     Vec2 output_size() const;
     const Stats& stats() const { return stats_; }
+    // Atlas pages this renderer holds as textures.
+    std::vector<int> pages_held() const;
     text::TextRenderer& text() { return *text_; }
     SDL_Renderer* sdl() const { return sdl_; }
 
@@ -91,6 +93,9 @@ class Renderer {
     void draw_radial(SDL_Texture* tex, SDL_FRect src, int tex_w, int tex_h, const Rect& r,
                      const Affine& m, Color c, float amount);
     SDL_Texture* page_texture(int page);
+    // Its scaled copies go with it; the library hears of it unless every page went already.
+    void drop_page_texture(int page, bool tell_library);
+    void drop_page_textures(bool tell_library);
     // Software drawing: a sprite already scaled (and mirrored) to its size on screen, so a copy
     // is a plain blit. nullptr when not cached (yet): the caller scales as usual.
     struct Scaled;
@@ -122,7 +127,8 @@ class Renderer {
     SDL_Texture* white_ = nullptr;
     std::vector<SDL_Texture*> pages_;
     std::vector<uint32_t> page_versions_;
-    uint64_t library_generation_ = 0;
+    uint64_t library_epoch_ = 0;
+    uint64_t library_residency_ = 0;
     std::unordered_map<const text::RenderedText*, TextTexture> text_textures_;
     bool software_ = false;
     std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;

@@ -77,26 +77,6 @@ const std::vector<State> kStates = {
 // that passes fails the test, so the list only shrinks.
 // clang-format off
 const std::set<std::string> kKnownFailures = {
-    "score_1 1280x720", "score_1 2400x1080", "score_1 1024x768", "score_1 1920x1200",
-    "score_2 1280x720", "score_2 2400x1080", "score_2 1024x768", "score_2 1920x1200",
-    "score_3 1280x720", "score_3 2400x1080", "score_3 1024x768", "score_3 1920x1200",
-    "score_4 1280x720", "score_4 2400x1080", "score_4 1024x768", "score_4 1920x1200",
-    "score_5 1280x720", "score_5 2400x1080", "score_5 1024x768", "score_5 1920x1200",
-    "score_6 1280x720", "score_6 2400x1080", "score_6 1024x768", "score_6 1920x1200",
-    "score_7 1280x720", "score_7 2400x1080", "score_7 1024x768", "score_7 1920x1200",
-    "score_8 1280x720", "score_8 2400x1080", "score_8 1024x768", "score_8 1920x1200",
-    "score_9 1280x720", "score_9 2400x1080", "score_9 1024x768", "score_9 1920x1200",
-    "score_10 1280x720", "score_10 2400x1080", "score_10 1024x768", "score_10 1920x1200",
-    "score_11 1280x720", "score_11 2400x1080", "score_11 1024x768", "score_11 1920x1200",
-    "score_12 1280x720", "score_12 2400x1080", "score_12 1024x768", "score_12 1920x1200",
-    "score_13 1280x720", "score_13 2400x1080", "score_13 1024x768", "score_13 1920x1200",
-    "score_14 1280x720", "score_14 2400x1080", "score_14 1024x768", "score_14 1920x1200",
-    "score_15 1280x720", "score_15 2400x1080", "score_15 1024x768", "score_15 1920x1200",
-    "score_16 1280x720", "score_16 2400x1080", "score_16 1024x768", "score_16 1920x1200",
-    "score_17 1280x720", "score_17 2400x1080", "score_17 1024x768", "score_17 1920x1200",
-    "score_18 1280x720", "score_18 2400x1080", "score_18 1024x768", "score_18 1920x1200",
-    "score_19 1280x720", "score_19 2400x1080", "score_19 1024x768", "score_19 1920x1200",
-    "score_20 1280x720", "score_20 2400x1080", "score_20 1024x768", "score_20 1920x1200",
 };
 // clang-format on
 
