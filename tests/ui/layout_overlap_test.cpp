@@ -38,7 +38,7 @@ Insets cutout(const Screen& s) {
 
 // A state of a scene beyond its first settled frames: buttons tapped in order (an object path;
 // "back" for the device back key; "show <path>" shows a panel its scene opens only on its way
-// out), each followed by time for the panel to open.
+// out; "wait <frames>" for a longer motion), each followed by time for the panel to open.
 struct State {
     const char* scene;
     const char* name;
@@ -66,6 +66,11 @@ const std::vector<State> kStates = {
     {"shop", "clothes", {kShopWelcome, "Canvas/garage/tabs/tab_cloths"}},
     {"shop", "dialogue", {kShopWelcome, "Canvas/garage/tabs/tab_dialog"}},
     {"shop", "special rides", {kShopWelcome, "Canvas/garage/btn_special"}},
+    {"shop", "buying a bike", {kShopWelcome, "Canvas/garage/btn_next", "Canvas/garage/btn_buy"}},
+    {"menu",
+     "wheel prize",
+     {std::string(kButtons) + "btn_wheel", "Canvas/wheel_luky/wheel/btn_spin", "wait 600"}},
+    {"menu_scores", "display name", {"Canvas/tab_2", "Canvas/page_board/board/btn_register"}},
 };
 
 // (scene, screen) pairs that still fail, to be fixed and taken off this list: a pair listed here
@@ -110,6 +115,8 @@ class LayoutOverlap : public ::testing::TestWithParam<std::string> {
             for (const std::string& tap : state->taps) {
                 if (tap == "back")
                     h.back_key();
+                else if (tap.starts_with("wait "))
+                    h.step(std::stoi(tap.substr(5)));
                 else if (tap.starts_with("show ")) {
                     if (GameObject* o = h.find_path(tap.substr(5)))
                         o->set_active(true);
