@@ -7,7 +7,7 @@
 namespace zl {
 
 class Camera : public Component {
-public:
+  public:
     float orthographic_size = 5;
     Color background{0.45f, 0.72f, 0.93f, 1};
     int depth = 0;
