@@ -705,7 +705,8 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     start = world.time().time;
     int rc = app.run();
     recording.finish();
-    store.save();
+    // Saved at once, then sound and network let go without a wait: quitting takes no time.
+    zl::shut_down_for_exit(world);
     if (replay) return replay_result(o, world, *replay, replay_error);
     if (o.autopilot && run.no_rider) {
         std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/audio/audio_system.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/net/net_system.hpp"
 #include "engine/platform/renderer_choice.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_library.hpp"
@@ -17,6 +19,15 @@
 #include "engine/store/progress_store.hpp"
 
 namespace zl {
+
+bool shut_down_for_exit(World& world) {
+    bool saved = true;
+    if (world.has_store() && world.store().dirty()) saved = world.store().save();
+    if (!saved) log::warn("saving progress (quit) failed");
+    if (auto* audio = world.system<AudioSystem>()) audio->release_for_exit();
+    if (auto* net = world.system<net::NetSystem>()) net->client().abandon_for_exit();
+    return saved;
+}
 
 App::App(World& world, AppOptions options) : world_(world), options_(std::move(options)) {}
 
@@ -124,7 +135,9 @@ void App::update_sizes() {
 }
 
 void App::save_progress(const char* why) {
-    if (!world_.has_store()) return;
+    // Nothing changed since the last save: the file already holds it (a write would only cost a
+    // disk flush, which on a busy disk is what a quit waits for).
+    if (!world_.has_store() || !world_.store().dirty()) return;
     if (!world_.store().save()) log::warn("saving progress ({}) failed", why);
 }
 

@@ -36,6 +36,12 @@ struct AppOptions {
     std::function<bool(World&, float& dt)> input_source;
 };
 
+// Quitting (the window closed, SIGTERM, the game's own quit): the saved progress is written
+// first, then every sound stops and the audio device and the network are let go without waiting
+// for either (a playing sound, a request on its way). What is left is freed without a wait. False
+// if the progress could not be written.
+bool shut_down_for_exit(World& world);
+
 class App {
   public:
     explicit App(World& world, AppOptions options = {});
