@@ -34,7 +34,10 @@
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
-//   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --gpu                          draw through SDL's accelerated renderer (window only); by
+//                                  default it is chosen where the OpenGL driver is a hardware one
+//   --software                     draw with SDL's software renderer (window only); the default
+//                                  where there is no GPU or the driver is a software rasteriser
 //   --backend URL                  the online backend (e.g. a local build/zulan-server); else
 //                                  ZULAN_BACKEND_URL, else content/project.json "backend"
 //   zulan --print-backend          print that address (an empty line: no backend) and exit
@@ -107,6 +110,7 @@ struct Options {
     std::string backend;
     bool help = false;
     bool gpu = false;
+    bool software = false;
     bool autopilot = false;
     bool print_backend = false;
     bool story = false;  // --story: the whole story from "story"
@@ -154,6 +158,8 @@ std::optional<Options> parse(int argc, char** argv) {
             o.run_flags.emplace_back(a);
         if (a == "--gpu") {
             o.gpu = true;
+        } else if (a == "--software") {
+            o.software = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
         } else if (a == "--story") {
@@ -245,11 +251,16 @@ std::optional<Options> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (o.gpu && o.software) {
+        std::fputs("zulan: --gpu and --software: choose one\n", stderr);
+        return std::nullopt;
+    }
     return o;
 }
 
 const char* kUsage =
-    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
+    "usage: zulan [--scene <index|name>] [--gpu | --software] [--data-dir DIR] [--content DIR]\n"
+    "             [--backend URL]\n"
     "       zulan [--size WxH] [--safe-area L,T,R,B] ...  the screen size and its insets\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH | --back]...\n"
@@ -640,6 +651,7 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     zl::install_engine_systems(world, /*null_audio=*/false);
     zl::AppOptions app_options;
     app_options.gpu = o.gpu;
+    app_options.software = o.software;
     app_options.width = replay ? int(replay->header().screen.x) : o.width;
     app_options.height = replay ? int(replay->header().screen.y) : o.height;
     std::string replay_error;
@@ -693,7 +705,8 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     start = world.time().time;
     int rc = app.run();
     recording.finish();
-    store.save();
+    // Saved at once, then sound and network let go without a wait: quitting takes no time.
+    zl::shut_down_for_exit(world);
     if (replay) return replay_result(o, world, *replay, replay_error);
     if (o.autopilot && run.no_rider) {
         std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",

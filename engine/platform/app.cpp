@@ -8,14 +8,26 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/audio/audio_system.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/net/net_system.hpp"
+#include "engine/platform/renderer_choice.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_library.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 
 namespace zl {
+
+bool shut_down_for_exit(World& world) {
+    bool saved = true;
+    if (world.has_store() && world.store().dirty()) saved = world.store().save();
+    if (!saved) log::warn("saving progress (quit) failed");
+    if (auto* audio = world.system<AudioSystem>()) audio->release_for_exit();
+    if (auto* net = world.system<net::NetSystem>()) net->client().abandon_for_exit();
+    return saved;
+}
 
 App::App(World& world, AppOptions options) : world_(world), options_(std::move(options)) {}
 
@@ -53,9 +65,24 @@ bool App::open() {
         log::error("video: no display (SDL would use the \"{}\" driver)", d);
         return false;
     }
+    // The driver is read only when it matters: a machine without a GPU device draws in software
+    // without loading any GL driver.
+    RendererChoice choice;
+    if (options_.software || options_.gpu) {
+        choice = choose_renderer(true, {}, options_.software, options_.gpu);
+    } else {
+#ifdef __ANDROID__
+        choice = {true, "a phone's GPU"};
+#else
+        const bool device = has_gpu_device();
+        choice =
+            choose_renderer(device, device ? probe_gl_renderer() : std::string(), false, false);
+#endif
+    }
+    log::info("renderer: {} ({})", choice.accelerated ? "accelerated" : "software", choice.why);
     // Software drawing goes straight to the window's pixels: without this SDL would back the
     // window with an OpenGL context, which loads the GL driver (tens of MiB) for nothing.
-    if (!options_.gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!choice.accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
@@ -63,7 +90,7 @@ bool App::open() {
         log::error("window: {}", SDL_GetError());
         return false;
     }
-    if (options_.gpu) {
+    if (choice.accelerated) {
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         sdl_renderer_ = SDL_CreateRenderer(window_, -1, rflags);
         if (!sdl_renderer_)
@@ -108,7 +135,9 @@ void App::update_sizes() {
 }
 
 void App::save_progress(const char* why) {
-    if (!world_.has_store()) return;
+    // Nothing changed since the last save: the file already holds it (a write would only cost a
+    // disk flush, which on a busy disk is what a quit waits for).
+    if (!world_.has_store() || !world_.store().dirty()) return;
     if (!world_.store().save()) log::warn("saving progress ({}) failed", why);
 }
 

@@ -105,6 +105,7 @@ std::vector<LayoutElement> layout_elements(World& w, text::TextRenderer& tr) {
             for (const GameObject* p = &o; p; p = p->parent()) {
                 const RectTransform* prt = p->get<RectTransform>();
                 if (!e.group && prt && prt->layout == LayoutRole::Modal) e.group = p;
+                if (prt && prt->bleed && p == &o) e.bleeds = true;
                 if (p != &o && enabled_one<ScrollView>(*p)) {
                     if (!e.group) e.group = p;
                     e.scrolls = true;
@@ -132,7 +133,7 @@ std::vector<LayoutProblem> layout_problems(World& w, text::TextRenderer& tr) {
     std::vector<LayoutProblem> out;
     for (const LayoutElement& e : els) {
         const Rect& r = e.rect;
-        if (e.scrolls) continue;
+        if (e.scrolls || e.bleeds) continue;
         if (r.x < safe.x - tol || r.y < safe.y - tol || r.x + r.w > safe.x + safe.w + tol ||
             r.y + r.h > safe.y + safe.h + tol)
             out.push_back({e.object, nullptr, r, safe});

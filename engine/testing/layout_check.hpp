@@ -15,8 +15,9 @@
 // Two elements are compared unless one lies inside the other, or they sit in different groups:
 // the contents of a panel marked "modal" form a group of their own (the panel covers what is
 // under it by design), and so do the contents of a scroll view (they move under what is laid over
-// the view, and are not held to the safe area either). A text whose box lies on the element that
-// holds it (a caption on its card, a label on its button) must keep its letters on it as well.
+// the view, and are not held to the safe area either; nor is an element that bleeds under the
+// cutouts, though what it holds is). A text whose box lies on the element that holds it (a
+// caption on its card, a label on its button) must keep its letters on it as well.
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct LayoutElement {
     bool lettered = false;              // shows a text
     const GameObject* group = nullptr;  // the modal panel or scroll view it belongs to, or none
     bool scrolls = false;               // inside a scroll view's content
+    bool bleeds = false;                // itself laid out on the whole screen (RectTransform.bleed)
 };
 
 struct LayoutProblem {

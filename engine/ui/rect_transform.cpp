@@ -27,6 +27,12 @@ Rect ui_root_rect(World& w) {
     return {std::min(l, width), std::min(b, ref_h), w_in, h_in};
 }
 
+Rect ui_screen_rect(World& w) {
+    Vec2 screen = w.input().screen_size;
+    float scale = canvas_scale_for(w, screen);
+    return {0, 0, screen.x / scale, screen.y / scale};
+}
+
 Rect RectTransform::canvas_rect() const {
     const GameObject& o = object();
     Rect parent;
@@ -34,7 +40,11 @@ Rect RectTransform::canvas_rect() const {
     if (!o.get<Canvas>())
         for (const GameObject* p = o.parent(); p && !prt; p = p->parent())
             prt = p->get<RectTransform>();
-    parent = prt ? prt->canvas_rect() : ui_root_rect(o.world());
+    const bool on_canvas = !prt || prt->object().get<Canvas>();
+    if (bleed && on_canvas && !o.get<Canvas>())
+        parent = ui_screen_rect(o.world());
+    else
+        parent = prt ? prt->canvas_rect() : ui_root_rect(o.world());
     if (o.get<Canvas>()) return parent;
     Vec2 amin{parent.x + anchor_min.x * parent.w, parent.y + anchor_min.y * parent.h};
     Vec2 amax{parent.x + anchor_max.x * parent.w, parent.y + anchor_max.y * parent.h};
@@ -80,7 +90,8 @@ void RectTransform::describe(Describe<RectTransform>& d) {
         .field("pivot", &RectTransform::pivot)
         .field("anchored_position", &RectTransform::anchored_position)
         .field("size_delta", &RectTransform::size_delta)
-        .field("layout", &RectTransform::layout);
+        .field("layout", &RectTransform::layout)
+        .field("bleed", &RectTransform::bleed);
 }
 
 void Canvas::describe(Describe<Canvas>& d) {

@@ -30,6 +30,10 @@ class RectTransform : public Component {
     Vec2 anchored_position;
     Vec2 size_delta{100, 100};
     LayoutRole layout = LayoutRole::Checked;
+    // Laid out against the whole screen instead of the safe area: a backdrop or a dimmer right
+    // under its canvas that should reach under a display cutout. What lies inside it is laid out
+    // in it, so keep that clear of the edges.
+    bool bleed = false;
 
     // The element's rectangle in canvas units (reference resolution), laid out from the root
     // canvas down. Rotation and scale come from the object's transform.
@@ -55,6 +59,8 @@ Rect drawn_bounds(const GameObject& o, Rect r);
 // The rectangle every root canvas lays out in, in canvas units: the screen at canvas_scale_for,
 // less the safe area's insets.
 Rect ui_root_rect(World& w);
+// The whole screen in canvas units, the safe area's insets included.
+Rect ui_screen_rect(World& w);
 
 // The root of a UI tree: scales its children from the reference resolution to the screen.
 class Canvas : public Component {

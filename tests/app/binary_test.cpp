@@ -97,12 +97,14 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
          "--content /nonexistent/zulan: no content folder"},
         {"--check-content --content /nonexistent/zulan", "no content folder"},
         {"--scene menu --autopilot --story", "--autopilot --story needs --headless"},
+        {"--scene menu --gpu --software", "--gpu and --software: choose one"},
         {"--bogus", "unknown option --bogus"},
         {"--headless --scene menu --record", "--record needs a value"},
         {"--headless --scene menu --record ''", "--record takes a file name"},
         {"--headless --replay ''", "--replay takes a file name"},
         {"--headless --replay", "--replay needs a value"},
-        {"--headless --replay /nonexistent/a.rec", "--replay /nonexistent/a.rec: no such recording"},
+        {"--headless --replay /nonexistent/a.rec",
+         "--replay /nonexistent/a.rec: no such recording"},
         {"--headless --replay a.rec --record b.rec", "it does not make one"},
         {"--headless --replay a.rec --autopilot", "no --autopilot"},
         {"--headless --replay a.rec --frames 5", "no --frames"},
@@ -196,17 +198,16 @@ TEST_F(Recorded, ReplaysEndInTheRecordedStateHash) {
         ASSERT_FALSE(hash.empty()) << "no end line in the recording";
         auto p = run("--headless --replay " + rec(c.name) + data("elsewhere"));
         EXPECT_EQ(WEXITSTATUS(p.status), 0) << p.out;
-        EXPECT_NE(p.out.find("hash: " + hash + "  recorded: " + hash + "  same"),
-                  std::string::npos)
+        EXPECT_NE(p.out.find("hash: " + hash + "  recorded: " + hash + "  same"), std::string::npos)
             << p.out;
     }
 }
 
 TEST_F(Recorded, BrokenCutShortOrForeignRecordingsAreRefused) {
     const std::string file = rec("ride");
-    ASSERT_EQ(run("--headless --scene ride_1 --autopilot --seed 3 --record " + file + data("d"))
-                  .status,
-              0);
+    ASSERT_EQ(
+        run("--headless --scene ride_1 --autopilot --seed 3 --record " + file + data("d")).status,
+        0);
     std::string text;
     {
         std::ifstream in(file);

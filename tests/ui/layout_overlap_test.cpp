@@ -38,7 +38,7 @@ Insets cutout(const Screen& s) {
 
 // A state of a scene beyond its first settled frames: buttons tapped in order (an object path;
 // "back" for the device back key; "show <path>" shows a panel its scene opens only on its way
-// out), each followed by time for the panel to open.
+// out; "wait <frames>" for a longer motion), each followed by time for the panel to open.
 struct State {
     const char* scene;
     const char* name;
@@ -60,38 +60,33 @@ const std::vector<State> kStates = {
     {"story", "page 3", {"Canvas/btn_next", "Canvas/btn_next"}},
     {"story", "page 4", {"Canvas/btn_next", "Canvas/btn_next", "Canvas/btn_next"}},
     {"dialogue_1", "second line", {"Canvas/btn_next"}},
+    {"cinematic_1", "two seconds on", {"wait 120"}},
+    {"cinematic_2", "two seconds on", {"wait 120"}},
+    {"cinematic_3", "two seconds on", {"wait 120"}},
+    {"dialogue_2", "second line", {"Canvas/btn_next"}},
+    {"dialogue_3", "second line", {"Canvas/btn_next"}},
+    {"dialogue_4", "second line", {"Canvas/btn_next"}},
+    {"dialogue_5", "second line", {"Canvas/btn_next"}},
+    {"dialogue_6", "second line", {"Canvas/btn_next"}},
+    {"dialogue_7", "second line", {"Canvas/btn_next"}},
+
     {"menu_scores", "bikes", {"Canvas/tab_1"}},
     {"menu_scores", "leaderboards", {"Canvas/tab_2"}},
     {"shop", "bikes", {kShopWelcome}},
     {"shop", "clothes", {kShopWelcome, "Canvas/garage/tabs/tab_cloths"}},
     {"shop", "dialogue", {kShopWelcome, "Canvas/garage/tabs/tab_dialog"}},
     {"shop", "special rides", {kShopWelcome, "Canvas/garage/btn_special"}},
+    {"shop", "buying a bike", {kShopWelcome, "Canvas/garage/btn_next", "Canvas/garage/btn_buy"}},
+    {"menu",
+     "wheel prize",
+     {std::string(kButtons) + "btn_wheel", "Canvas/wheel_luky/wheel/btn_spin", "wait 600"}},
+    {"menu_scores", "display name", {"Canvas/tab_2", "Canvas/page_board/board/btn_register"}},
 };
 
 // (scene, screen) pairs that still fail, to be fixed and taken off this list: a pair listed here
 // that passes fails the test, so the list only shrinks.
 // clang-format off
 const std::set<std::string> kKnownFailures = {
-    "score_1 1280x720", "score_1 2400x1080", "score_1 1024x768", "score_1 1920x1200",
-    "score_2 1280x720", "score_2 2400x1080", "score_2 1024x768", "score_2 1920x1200",
-    "score_3 1280x720", "score_3 2400x1080", "score_3 1024x768", "score_3 1920x1200",
-    "score_4 1280x720", "score_4 2400x1080", "score_4 1024x768", "score_4 1920x1200",
-    "score_5 1280x720", "score_5 2400x1080", "score_5 1024x768", "score_5 1920x1200",
-    "score_6 1280x720", "score_6 2400x1080", "score_6 1024x768", "score_6 1920x1200",
-    "score_7 1280x720", "score_7 2400x1080", "score_7 1024x768", "score_7 1920x1200",
-    "score_8 1280x720", "score_8 2400x1080", "score_8 1024x768", "score_8 1920x1200",
-    "score_9 1280x720", "score_9 2400x1080", "score_9 1024x768", "score_9 1920x1200",
-    "score_10 1280x720", "score_10 2400x1080", "score_10 1024x768", "score_10 1920x1200",
-    "score_11 1280x720", "score_11 2400x1080", "score_11 1024x768", "score_11 1920x1200",
-    "score_12 1280x720", "score_12 2400x1080", "score_12 1024x768", "score_12 1920x1200",
-    "score_13 1280x720", "score_13 2400x1080", "score_13 1024x768", "score_13 1920x1200",
-    "score_14 1280x720", "score_14 2400x1080", "score_14 1024x768", "score_14 1920x1200",
-    "score_15 1280x720", "score_15 2400x1080", "score_15 1024x768", "score_15 1920x1200",
-    "score_16 1280x720", "score_16 2400x1080", "score_16 1024x768", "score_16 1920x1200",
-    "score_17 1280x720", "score_17 2400x1080", "score_17 1024x768", "score_17 1920x1200",
-    "score_18 1280x720", "score_18 2400x1080", "score_18 1024x768", "score_18 1920x1200",
-    "score_19 1280x720", "score_19 2400x1080", "score_19 1024x768", "score_19 1920x1200",
-    "score_20 1280x720", "score_20 2400x1080", "score_20 1024x768", "score_20 1920x1200",
 };
 // clang-format on
 
@@ -130,6 +125,8 @@ class LayoutOverlap : public ::testing::TestWithParam<std::string> {
             for (const std::string& tap : state->taps) {
                 if (tap == "back")
                     h.back_key();
+                else if (tap.starts_with("wait "))
+                    h.step(std::stoi(tap.substr(5)));
                 else if (tap.starts_with("show ")) {
                     if (GameObject* o = h.find_path(tap.substr(5)))
                         o->set_active(true);

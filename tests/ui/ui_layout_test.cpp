@@ -100,6 +100,18 @@ TEST_F(UiLayout, TheSafeAreaInsetsTheCanvas) {
     Rect canvas_rect;
     ASSERT_TRUE(element_rect(c, canvas_rect));
     EXPECT_EQ(canvas_rect, (Rect{80, 10, 1480, 690}));
+    // A backdrop that bleeds reaches under the cutouts; what lies inside it follows it.
+    GameObject& backdrop = element(c, "backdrop", {0, 0}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    backdrop.get<RectTransform>()->anchor_max = {1, 1};
+    backdrop.get<RectTransform>()->bleed = true;
+    EXPECT_EQ(backdrop.get<RectTransform>()->canvas_rect(), (Rect{0, 0, 1600, 720}));
+    GameObject& sun = element(backdrop, "sun", {0, 0}, {100, 100}, {0, 1}, {0, 1});
+    EXPECT_EQ(sun.get<RectTransform>()->canvas_rect(), (Rect{0, 620, 100, 100}));
+    // Only an element right under its canvas bleeds: deeper down it keeps to its parent.
+    GameObject& inner = element(full, "inner", {0, 0}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    inner.get<RectTransform>()->anchor_max = {1, 1};
+    inner.get<RectTransform>()->bleed = true;
+    EXPECT_EQ(inner.get<RectTransform>()->canvas_rect(), (Rect{80, 10, 1480, 690}));
     // Insets wider than the screen leave an empty area, never a negative one.
     h.world().input().safe_area = {3000, 0, 3000, 0};
     EXPECT_EQ(full.get<RectTransform>()->canvas_rect().w, 0);
