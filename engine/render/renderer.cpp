@@ -230,7 +230,7 @@ void Renderer::draw(World& w) {
 void Renderer::draw_world(World& w, Vec2 screen) {
     Camera* cam = Camera::main(w);
     if (!cam || screen.y <= 0 || cam->orthographic_size <= 0) return;
-    float px_per_unit = screen.y / (2 * cam->orthographic_size);
+    float px_per_unit = screen.y / (2 * cam->half_height(screen));
     // Everything is drawn where it is between the last two physics steps, the camera too.
     float alpha = w.draw_alpha();
     Rect view = cam->view_rect(screen);
