@@ -160,7 +160,7 @@ TEST_F(Binary, GoodNumbersAndScenesByIndexRun) {
 TEST_F(Binary, SigtermEndsAHeadlessRunCleanlyWithItsRecordingFinished) {
     const std::string rec = (dir / "cut.rec").string();
     auto r = run("--headless --scene menu --frames 2000000000 --record " + rec + " " + flags(),
-                 "timeout --preserve-status -s TERM 1 ");
+                 "timeout --preserve-status -s TERM 2 ");
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
     EXPECT_NE(r.out.find("scene: menu (0)  frames: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("frames: 2000000000"), std::string::npos) << r.out;
