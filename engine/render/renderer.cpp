@@ -414,12 +414,21 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
     SDL_Color col = to_sdl(c);
     // Angles grow without end on spinning things; SDL's rotation wants them small.
     double angle = std::remainder(double(rotation_deg), 360.0);
-    if (std::fabs(angle) < 1e-3 && tex != white_ && draw_scaled(info->page, src, dst, flip, col)) {
-        ++stats_.sprites;
-        return;
-    }
-    if (std::fabs(angle) >= 1e-3 && tex != white_ &&
-        draw_rotated(info->page, src, dst, centre, angle, flip, col)) {
+    if (std::fabs(angle) < 1e-3) {
+        // Each edge on its nearest pixel line: sprites laid side by side (road, pavement and
+        // backdrop tiles) meet exactly, with no column between them left uncovered or half
+        // covered.
+        dst = snap_edges(dst);
+        if (tex != white_ && draw_scaled(info->page, src, dst, flip, col)) {
+            ++stats_.sprites;
+            return;
+        }
+        if (tex != white_ && !software_) {
+            draw_inset(tex, src, dst, flip, col);
+            ++stats_.sprites;
+            return;
+        }
+    } else if (tex != white_ && draw_rotated(info->page, src, dst, centre, angle, flip, col)) {
         ++stats_.sprites;
         return;
     }
@@ -428,6 +437,36 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
     // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise with y up.
     SDL_RenderCopyExF(sdl_, tex, &src, &dst, -angle, &centre, SDL_RendererFlip(flip));
     ++stats_.sprites;
+}
+
+SDL_FRect Renderer::snap_edges(const SDL_FRect& r) {
+    const float x0 = std::round(r.x), y0 = std::round(r.y);
+    return {x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
+void Renderer::draw_inset(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, int flip,
+                          SDL_Color col) {
+    if (dst.w <= 0 || dst.h <= 0) return;
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    // Filtering samples beside each output pixel's texel: drawn larger than its source, a
+    // sprite's outer pixels would blend in the atlas's clear padding and show a faint seam
+    // between tiles. Pulled in just enough that they sample the sprite's own edge texels.
+    const float ex = std::max(0.0f, 0.5f * (1 - float(src.w) / dst.w));
+    const float ey = std::max(0.0f, 0.5f * (1 - float(src.h) / dst.h));
+    float u0 = (float(src.x) + ex) / float(tw), u1 = (float(src.x + src.w) - ex) / float(tw);
+    float v0 = (float(src.y) + ey) / float(th), v1 = (float(src.y + src.h) - ey) / float(th);
+    if (flip & SDL_FLIP_HORIZONTAL) std::swap(u0, u1);
+    if (flip & SDL_FLIP_VERTICAL) std::swap(v0, v1);
+    const float x1 = dst.x + dst.w, y1 = dst.y + dst.h;
+    const SDL_Vertex v[4] = {{{dst.x, dst.y}, col, {u0, v0}},
+                             {{x1, dst.y}, col, {u1, v0}},
+                             {{x1, y1}, col, {u1, v1}},
+                             {{dst.x, y1}, col, {u0, v1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
 }
 
 // --- UI ---

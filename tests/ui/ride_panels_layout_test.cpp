@@ -1,9 +1,10 @@
 // The panels a story ride and a score level open while they are played (pause, game over, the
 // fuel offer, victory with a level-up, the gift, rating and extra panels after a victory, a lost
-// boss race, the score level's pause, continue and finish), each brought up the way the game
-// brings it up, on the four screens with and without a cutout inset: the screen layout rule holds
-// (docs/CONTENT.md, "Screen layout"), and nothing of the ride's display peeks out from behind a
-// panel that has no dimmer of its own.
+// boss race, the score level's pause, continue and finish) and the ride's chaser markers and
+// truck warnings all at once, each brought up the way the game brings it up, on the four screens
+// with and without a cutout inset: the screen layout rule holds (docs/CONTENT.md, "Screen
+// layout"), and nothing of the ride's display peeks out from behind a panel that has no dimmer
+// of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -56,12 +57,15 @@ struct PanelState {
     const char* name;
     std::function<void(testkit::Harness&)> bring_up;  // then 90 frames pass
     const char* panel;                                // the object that must show afterwards
-    bool dimmed = false;  // the panel dims the whole screen: what it covers may lie under it
+    // Nothing of the display may show behind it; false for a panel that dims the whole screen
+    // and for pieces of the display itself.
+    bool clear_behind = true;
+    bool riding = false;  // the ride goes on: its buttons stay
 };
 
 const std::vector<PanelState> kStates = {
     {"ride_1", "pause", [](auto& h) { h.click_button("Canvas/panel_move/btn_pause"); },
-     "Panel_pause", true},
+     "Panel_pause", false},
     {"ride_1", "game over", [](auto& h) { ride(h).game_over(); }, "panel_gameOver"},
     {"ride_1", "fuel offer", [](auto& h) { ride(h).bar_petrol->fill_amount = 0; }, "Panel_ADS"},
     {"ride_1", "victory with a level-up",
@@ -97,6 +101,15 @@ const std::vector<PanelState> kStates = {
          h.step(240);  // the skill phase, then the panel in front of the victory panel
      },
      "Panel_tapsell"},
+    {"ride_11", "every marker and warning",
+     [](auto& h) {
+         // A police unit, a gangster and a parked police car after the rider, and trucks in
+         // both lanes, all at once.
+         for (const char* m : {"bg_P", "bg_W", "bg_G"})
+             h.find(m)->template get<Image>()->color = {1, 1, 1, 1};
+         for (const char* w : {"warning_up", "warning_down"}) h.find(w)->set_active(true);
+     },
+     "warning_down", false, true},
     {"score_1", "pause", [](auto& h) { h.click_button("btn_pouse"); }, "panel_pouse"},
     {"score_1", "continue offer", [](auto& h) { score(h).Open_panel_ADS(); }, "Panel_ADS"},
     {"score_1", "finish", [](auto& h) { score(h).Win(); }, "effect_win"},
@@ -137,11 +150,12 @@ TEST_P(RidePanelsLayout, FitsEveryScreenAndHidesNothingBehindIt) {
                 ADD_FAILURE() << p.describe();
 
             // The riding controls go with the ride, the brake-pad bar with them.
-            if (GameObject* lent = h.find("Lent"); lent && std::string(st.scene) != "score_1") {
+            if (GameObject* lent = h.find("Lent");
+                lent && !st.riding && std::string(st.scene) != "score_1") {
                 EXPECT_FALSE(lent->active_in_hierarchy()) << "the brake-pad bar shows";
             }
 
-            if (st.dimmed) continue;
+            if (!st.clear_behind) continue;
             // The panel's own rectangle: what shows outside it must lie clear of it.
             GameObject* card = h.find(st.panel);
             for (GameObject* p = card; p; p = p->parent())
