@@ -78,6 +78,7 @@ struct Renderer::Scaled {
     bool opaque = false;
     int uses = 0;  // frames that asked for it; made on the second
     uint64_t last_used = 0;
+    bool failed = false;  // SDL could not make it (no render targets): not tried again
     // A rotated copy: its box, and where the sprite's middle sits in it.
     int w = 0, h = 0;
     float mid_x = 0, mid_y = 0;
@@ -230,7 +231,7 @@ void Renderer::draw(World& w) {
 void Renderer::draw_world(World& w, Vec2 screen) {
     Camera* cam = Camera::main(w);
     if (!cam || screen.y <= 0 || cam->orthographic_size <= 0) return;
-    float px_per_unit = screen.y / (2 * cam->orthographic_size);
+    float px_per_unit = screen.y / (2 * cam->half_height(screen));
     // Everything is drawn where it is between the last two physics steps, the camera too.
     float alpha = w.draw_alpha();
     Rect view = cam->view_rect(screen);
@@ -911,7 +912,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
-    if (!wanted_again(e)) return nullptr;
+    if (!wanted_again(e) || e.failed) return nullptr;
     if (e.texture) return &e;
     const size_t bytes = size_t(bw) * size_t(bh) * 4;
     size_t rotated = 0;
@@ -923,6 +924,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     if (!page_tex) return nullptr;
     SDL_Texture* copy =
         SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    e.failed = !copy;
     if (!copy) return nullptr;
     // SDL turns the sprite into a clear box, with no blending: the box then holds exactly the
     // pixels (colour and coverage) that a blended draw would lay over the screen.
@@ -945,6 +947,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     SDL_SetRenderTarget(sdl_, before);
     if (!ok) {
         SDL_DestroyTexture(copy);
+        e.failed = true;
         return nullptr;
     }
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
