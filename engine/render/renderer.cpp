@@ -170,6 +170,7 @@ uint64_t Renderer::frame_signature(World& w) const {
                 visual = true;
             } else if (auto* img = dynamic_cast<Image*>(comp.get())) {
                 hs.s(img->sprite), hs.c(img->color), hs.i(img->filled), hs.i(int(img->fill_method));
+                hs.i(int(img->fit)), hs.v2(img->cover_keep);
                 hs.f(img->fill_amount);
                 visual = true;
             } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
@@ -547,6 +548,11 @@ void Renderer::draw_image(Image& img, const Rect& r, const Affine& m) {
             tex = page;
             src = {float(info->rect.x), float(info->rect.y), float(info->rect.w),
                    float(info->rect.h)};
+            if (img.fit == ImageFit::Cover) {
+                const Rect cut =
+                    cover_source({src.x, src.y, src.w, src.h}, r.w, r.h, img.cover_keep);
+                src = {cut.x, cut.y, cut.w, cut.h};
+            }
             SDL_QueryTexture(page, nullptr, nullptr, &tw, &th);
         } else {
             if (!info) log::content_warning("sprite", img.sprite);
