@@ -15,6 +15,10 @@
 //                                  result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;
 //                                  with --frames N either autopilot stops after N frames
 //                                  (timeout) and shoots the ride there
+//   zulan --scene N --autopilot [--seed S] [--frames N]
+//                                  the same ride in the window, frame by frame (a fixed 1/60 s of
+//                                  game time a frame), the same result line; the window closes
+//                                  4 s after the result (story rides only)
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -30,7 +34,10 @@
 //   --data-dir DIR                 where saved progress and the log go (else ZULAN_DATA_DIR, else
 //                                  the platform's per-user data folder)
 //   --content DIR                  the content folder (default: the source tree's content/)
-//   --gpu                          draw through SDL's accelerated renderer (window only)
+//   --gpu                          draw through SDL's accelerated renderer (window only); by
+//                                  default it is chosen where the OpenGL driver is a hardware one
+//   --software                     draw with SDL's software renderer (window only); the default
+//                                  where there is no GPU or the driver is a software rasteriser
 //   --backend URL                  the online backend (e.g. a local build/zulan-server); else
 //                                  ZULAN_BACKEND_URL, else content/project.json "backend"
 //   zulan --print-backend          print that address (an empty line: no backend) and exit
@@ -38,6 +45,13 @@
 //                                  as a finger would, before the frames run; repeatable, in order,
 //                                  each after half a second (to shoot a menu's panels)
 //   --back                         headless: press the device back key, in order with --click
+//   --record FILE                  write every input the run takes in, with its frame, and what
+//                                  is needed to play it again (a window, a headless run with
+//                                  --click/--back, --autopilot, --story); see docs/CONTENT.md
+//   --replay FILE                  play a recording again (headless or in a window) and print
+//                                  replay: frames: N  hash: H  recorded: H  same|differs; exit 0
+//                                  when the state hash is the recorded one, 1 if not, 2 for a
+//                                  file that is broken, cut short, or made with other content
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -64,6 +78,7 @@
 #include "engine/net/net_system.hpp"
 #include "engine/net/playfab.hpp"
 #include "engine/platform/app.hpp"
+#include "engine/platform/input_recording.hpp"
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/render/renderer.hpp"
@@ -95,6 +110,7 @@ struct Options {
     std::string backend;
     bool help = false;
     bool gpu = false;
+    bool software = false;
     bool autopilot = false;
     bool print_backend = false;
     bool story = false;  // --story: the whole story from "story"
@@ -104,6 +120,9 @@ struct Options {
     std::vector<std::string> clicks;
     int width = 1280, height = 720;  // --size: the window, and a headless screenshot
     zl::Insets safe_area;            // --safe-area: screen pixels the layout keeps clear
+    std::string record, replay;      // --record FILE, --replay FILE
+    // The options that shape a run, as given (a replay takes them from its file).
+    std::vector<std::string> run_flags;
 };
 
 // "WxH" or "L,T,R,B": whole numbers within [lo, hi], split by sep; false if not that.
@@ -134,8 +153,13 @@ std::optional<Options> parse(int argc, char** argv) {
             return true;
         };
         std::string v;
+        if (a == "--autopilot" || a == "--story" || a == "--policy" || a == "--frames" ||
+            a == "--seed" || a == "--click" || a == "--back" || a == "--size" || a == "--safe-area")
+            o.run_flags.emplace_back(a);
         if (a == "--gpu") {
             o.gpu = true;
+        } else if (a == "--software") {
+            o.software = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
         } else if (a == "--story") {
@@ -209,6 +233,13 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!value(o.data_dir)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty()) {
+                std::fprintf(stderr, "zulan: %s takes a file name\n", argv[i - 1]);
+                return std::nullopt;
+            }
+            (a == "--record" ? o.record : o.replay) = v;
         } else if (a == "--print-backend") {
             o.print_backend = true;
         } else if (a == "--backend") {
@@ -220,17 +251,25 @@ std::optional<Options> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (o.gpu && o.software) {
+        std::fputs("zulan: --gpu and --software: choose one\n", stderr);
+        return std::nullopt;
+    }
     return o;
 }
 
 const char* kUsage =
-    "usage: zulan [--scene <index|name>] [--gpu] [--data-dir DIR] [--content DIR] [--backend URL]\n"
+    "usage: zulan [--scene <index|name>] [--gpu | --software] [--data-dir DIR] [--content DIR]\n"
+    "             [--backend URL]\n"
     "       zulan [--size WxH] [--safe-area L,T,R,B] ...  the screen size and its insets\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH | --back]...\n"
     "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
     "             [--seed S] [--frames N] [--screenshot FILE]\n"
+    "       zulan --scene <index|name> --autopilot [--seed S] [--frames N]   in the window\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
+    "       zulan ... --record FILE        write the run's input to FILE\n"
+    "       zulan [--headless] --replay FILE [--screenshot FILE]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n";
 
@@ -253,6 +292,42 @@ std::string scene_arg_error(const zl::ContentLibrary& content, const Options& o)
                                  : fmt::format("no scene named \"{}\"", a);
     return fmt::format("zulan: --scene {}: {}; the scenes are: {}", a, what,
                        made.empty() ? "none" : made);
+}
+
+// --replay: the recording, read and checked against this content; nullopt, with a line on stderr,
+// when it cannot be played here.
+std::optional<zl::InputReplay> open_replay(const Options& o, const zl::ContentLibrary& content) {
+    std::string error;
+    auto replay = zl::InputReplay::read(o.replay, error);
+    if (!replay) {
+        std::fprintf(stderr, "zulan: --replay %s\n", error.c_str());
+        return std::nullopt;
+    }
+    const zl::ReplayHeader& h = replay->header();
+    const char* file = o.replay.c_str();
+    if (o.scene_given && o.scene != h.scene) {
+        std::fprintf(stderr, "zulan: --replay %s: recorded in scene \"%s\", not \"%s\"\n", file,
+                     h.scene.c_str(), o.scene.c_str());
+        return std::nullopt;
+    }
+    Options recorded;
+    recorded.scene = h.scene;
+    recorded.scene_given = !h.scene.empty();
+    if (std::string e = scene_arg_error(content, recorded); !e.empty()) {
+        std::fprintf(stderr, "zulan: --replay %s: recorded in a scene this content lacks (%s)\n",
+                     file, e.substr(e.rfind("zulan: ", 0) == 0 ? 7 : 0).c_str());
+        return std::nullopt;
+    }
+    if (std::string digest = zl::content_digest(o.content_dir); h.content != digest) {
+        std::fprintf(stderr,
+                     "zulan: --replay %s: recorded on other content (%s; this content is %s)\n",
+                     file, h.content.c_str(), digest.c_str());
+        return std::nullopt;
+    }
+    if (h.build != zl::build_identity())
+        std::fprintf(stderr, "zulan: --replay %s: recorded by %s, played by %s\n", file,
+                     h.build.c_str(), zl::build_identity().c_str());
+    return replay;
 }
 
 bool load_scene_arg(zl::World& world, const std::string& scene) {
@@ -288,28 +363,73 @@ std::unique_ptr<zl::OffscreenTarget> screenshot_target(const Options& o, zl::Wor
     return std::make_unique<zl::OffscreenTarget>(o.width, o.height);
 }
 
+// --record: the run's input from its first frame to its last, and the end state's hash.
+class Recording {
+  public:
+    // Starts on a world that is set up (seed, screen, store) and has run no frame yet; false,
+    // with a line on stderr, if the file cannot be written.
+    bool start(const Options& o, zl::World& world, const char* mode, const std::string& scene) {
+        if (o.record.empty()) return true;
+        zl::ReplayHeader h;
+        h.build = zl::build_identity();
+        h.content = zl::content_digest(o.content_dir);
+        h.mode = mode;
+        h.scene = scene;
+        h.seed = o.seed;
+        h.screen = world.input().screen_size;
+        h.safe_area = world.input().safe_area;
+        h.frame_rate = world.time().target_frame_rate;
+        if (world.has_store())
+            for (auto& [key, value] : world.store().entries()) h.progress[key] = value;
+        rec_ = std::make_unique<zl::InputRecorder>(world);
+        std::string error;
+        if (!rec_->start(o.record, h, error)) {
+            std::fprintf(stderr, "zulan: --record %s\n", error.c_str());
+            rec_.reset();
+            return false;
+        }
+        path_ = o.record;
+        return true;
+    }
+    // The end line; a line on stderr if the file could not be written in full.
+    void finish() {
+        if (rec_ && !rec_->finish())
+            std::fprintf(stderr, "zulan: --record %s: writing it failed\n", path_.c_str());
+        rec_.reset();
+    }
+
+  private:
+    std::unique_ptr<zl::InputRecorder> rec_;
+    std::string path_;
+};
+
+// The saved progress copied into a store kept in memory (the autopilot's).
+void copy_saved_progress(zl::ProgressStore& memory_store) {
+    zl::ProgressStore saved(zl::ProgressStore::default_file());
+    for (auto& [key, value] : saved.entries()) {
+        if (auto* i = std::get_if<int32_t>(&value))
+            memory_store.set_int(key, *i);
+        else
+            memory_store.set_float(key, std::get<float>(value));
+    }
+}
+
 int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore memory_store({});
-    {
-        zl::ProgressStore saved(zl::ProgressStore::default_file());
-        for (auto& [key, value] : saved.entries()) {
-            if (auto* i = std::get_if<int32_t>(&value))
-                memory_store.set_int(key, *i);
-            else
-                memory_store.set_float(key, std::get<float>(value));
-        }
-    }
+    copy_saved_progress(memory_store);
     zl::World world;
     set_screen(o, world);
     world.set_content(&content);
     world.set_store(&memory_store);
     world.random().reseed(o.seed);
     zl::install_engine_systems(world);
+    auto target = screenshot_target(o, world);
+    Recording recording;
+    if (!recording.start(o, world, "autopilot", o.scene)) return 2;
     if (!load_scene_arg(world, o.scene)) {
         std::fprintf(stderr, "zulan: the scene %s could not be loaded\n", o.scene.c_str());
         return 1;
     }
-    auto target = screenshot_target(o, world);
     if (world.find_first<zulan::gamemanager2>()) {
         // A score level: the physics bike's autopilot.
         // With --frames the ride stops there (a mid-ride screenshot), else at its result.
@@ -321,8 +441,9 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
                 world.frame(1.0f / 60.0f);
                 world.input().begin_frame();
             }
-            if (!shoot(world, *target, o.screenshot)) return 1;
         }
+        recording.finish();
+        if (target && !shoot(world, *target, o.screenshot)) return 1;
         return 0;
     }
     zulan::Autopilot::Settings settings;
@@ -332,17 +453,16 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     if (o.frames_given) limits.max_frames = o.frames;
     zulan::AutopilotRun run = zulan::AutopilotRun::play(world, pilot, limits);
     std::printf("%s\n", run.line().c_str());
-    if (target && o.frames_given) {
-        // A shot of the ride at that frame, not of an end panel.
-        if (!shoot(world, *target, o.screenshot)) return 1;
-    } else if (target) {
-        // The end panels pop in over a few seconds: shoot them settled.
+    if (target && !o.frames_given) {
+        // The end panels pop in over a few seconds: shoot them settled (a shot with --frames is
+        // of the ride at that frame, not of an end panel).
         for (int i = 0; i < 240; ++i) {
             world.frame(1.0f / 60.0f);
             world.input().begin_frame();
         }
-        if (!shoot(world, *target, o.screenshot)) return 1;
     }
+    recording.finish();
+    if (target && !shoot(world, *target, o.screenshot)) return 1;
     if (run.no_rider) {
         std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",
                      o.scene.c_str());
@@ -393,6 +513,8 @@ int run_story(const Options& o, zl::ContentLibrary& content) {
     world.set_store(&fresh);
     world.random().reseed(o.seed);
     zl::install_engine_systems(world);
+    Recording recording;
+    if (!recording.start(o, world, "story", "story")) return 2;
     if (!world.scenes().load_now("story")) {
         std::fputs("zulan: the scene story could not be loaded\n", stderr);
         return 1;
@@ -402,6 +524,7 @@ int run_story(const Options& o, zl::ContentLibrary& content) {
                                                     std::printf("%s\n", s.line().c_str());
                                                     std::fflush(stdout);
                                                 });
+    recording.finish();
     std::printf("%s\n", run.line().c_str());
     return run.complete ? 0 : 3;
 }
@@ -417,6 +540,8 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     world.random().reseed(o.seed);
     zl::install_engine_systems(world);
     auto target = screenshot_target(o, world);
+    Recording recording;
+    if (!recording.start(o, world, "headless", o.scene)) return 2;
     load_scene_arg(world, o.scene);
     const float dt = 1.0f / 60.0f;
     int64_t touch = 1;
@@ -427,10 +552,11 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
             world.input().begin_frame();
         }
         if (path.empty()) {
-            world.input().back_pressed = true;
+            world.input().press_back();
             world.frame(dt);
             world.input().begin_frame();
         } else if (!tap_path(world, path, touch++)) {
+            recording.finish();
             return 1;
         }
     }
@@ -442,6 +568,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
         // arrives in the frame after its call, as at a real frame rate on a near server.
         zl::net::playfab(world).wait_for_answers(std::chrono::seconds(15));
     }
+    recording.finish();
     store.save();
     int rc = 0;
     if (target && !shoot(world, *target, o.screenshot)) rc = 1;
@@ -451,19 +578,113 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     return rc;
 }
 
-int run_window(const Options& o, zl::ContentLibrary& content) {
-    zl::ProgressStore store(zl::ProgressStore::default_file());
+// A fresh store in memory holding the progress a recording started from: a replay never reads or
+// writes the player's own.
+void load_recorded_progress(const zl::InputReplay& replay, zl::ProgressStore& store) {
+    for (auto& [key, value] : replay.header().progress) {
+        if (auto* i = std::get_if<int32_t>(&value))
+            store.set_int(key, *i);
+        else
+            store.set_float(key, std::get<float>(value));
+    }
+}
+
+// The line a replay ends with; 0 if it reached the recorded state, 1 if not.
+int replay_result(const Options& o, zl::World& world, const zl::InputReplay& replay,
+                  const std::string& error) {
+    if (!error.empty()) {
+        std::fprintf(stderr, "zulan: --replay %s: %s\n", o.replay.c_str(), error.c_str());
+        return 1;
+    }
+    const uint64_t hash = world.state_hash();
+    const bool same = replay.done() && hash == replay.end_hash();
+    std::printf("replay: frames: %llu  hash: %016llx  recorded: %016llx  %s\n",
+                (unsigned long long)replay.played(), (unsigned long long)hash,
+                (unsigned long long)replay.end_hash(), same ? "same" : "differs");
+    return same ? 0 : 1;
+}
+
+int run_replay(const Options& o, zl::ContentLibrary& content, zl::InputReplay& replay) {
+    zl::ProgressStore store({});
+    load_recorded_progress(replay, store);
+    zl::World world;
+    world.set_content(&content);
+    world.set_store(&store);
+    replay.prepare(world);
+    zl::install_engine_systems(world);
+    std::unique_ptr<zl::OffscreenTarget> target;
+    if (!o.screenshot.empty()) {
+        zl::prefer_dummy_video_driver();
+        const zl::Vec2 size = world.input().screen_size;
+        target = std::make_unique<zl::OffscreenTarget>(int(size.x), int(size.y));
+    }
+    load_scene_arg(world, replay.header().scene);
+    std::string error;
+    while (!replay.done()) {
+        float dt = 0;
+        if (!replay.feed_frame(world, dt, error)) break;
+        world.frame(dt);
+        world.input().begin_frame();
+        zl::net::playfab(world).wait_for_answers(std::chrono::seconds(15));
+    }
+    int rc = replay_result(o, world, replay, error);
+    if (target && !shoot(world, *target, o.screenshot)) rc = 1;
+    return rc;
+}
+
+int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* replay) {
+    // The autopilot plays on a copy of the saved progress, as it does headless; a replay on the
+    // progress its recording started from.
+    zl::ProgressStore store(o.autopilot || replay ? std::filesystem::path{}
+                                                  : zl::ProgressStore::default_file());
+    if (o.autopilot) copy_saved_progress(store);
     zl::World world;
     set_screen(o, world);
     world.set_content(&content);
     world.set_store(&store);
     world.random().reseed(o.seed);
     world.time().target_frame_rate = content.settings().target_frame_rate;
+    if (replay) {
+        load_recorded_progress(*replay, store);
+        replay->prepare(world);
+    }
     zl::install_engine_systems(world, /*null_audio=*/false);
     zl::AppOptions app_options;
     app_options.gpu = o.gpu;
-    app_options.width = o.width;
-    app_options.height = o.height;
+    app_options.software = o.software;
+    app_options.width = replay ? int(replay->header().screen.x) : o.width;
+    app_options.height = replay ? int(replay->header().screen.y) : o.height;
+    std::string replay_error;
+    if (replay)
+        app_options.input_source = [&](zl::World& w, float& dt) {
+            return !replay->done() && replay->feed_frame(w, dt, replay_error);
+        };
+    // --autopilot: the same ride as headless, frame by frame (fixed frame time), shown in the
+    // window; the result line is printed when it comes, and the end panels stay up for 4 s.
+    zulan::Autopilot::Settings pilot_settings;
+    pilot_settings.stay_lane = o.stay_lane;
+    zulan::Autopilot pilot(pilot_settings);
+    zulan::AutopilotRun run;
+    zulan::AutopilotRun::Limits limits;
+    if (o.frames_given) limits.max_frames = o.frames;
+    double start = 0;
+    bool over = false;
+    int end_frames = 0;
+    if (o.autopilot)
+        app_options.input_source = [&](zl::World& w, float& dt) {
+            dt = limits.frame_dt_sec;
+            if (!over) {
+                if (run.before_frame(w, pilot, limits, start)) {
+                    ++run.frames;
+                    return true;
+                }
+                over = true;
+                std::printf("%s\n", run.line().c_str());
+                std::fflush(stdout);
+                if (o.frames_given || run.no_rider) return false;
+            }
+            return ++end_frames <= 240;
+        };
     zl::App app(world, app_options);
     if (!app.open()) {
         if (app.no_display())
@@ -473,9 +694,25 @@ int run_window(const Options& o, zl::ContentLibrary& content) {
                 stderr);
         return app.no_display() ? 2 : 1;
     }
-    if (!load_scene_arg(world, o.scene)) zl::log::error("no scene to start with");
+    Recording recording;
+    if (!recording.start(o, world, o.autopilot ? "autopilot" : "window", o.scene)) return 2;
+    const std::string& scene = replay ? replay->header().scene : o.scene;
+    if (!load_scene_arg(world, scene)) zl::log::error("no scene to start with");
+    if (o.autopilot && world.find_first<zulan::gamemanager2>()) {
+        std::fprintf(stderr, "zulan: --autopilot plays a score level with --headless only\n");
+        return 2;
+    }
+    start = world.time().time;
     int rc = app.run();
-    store.save();
+    recording.finish();
+    // Saved at once, then sound and network let go without a wait: quitting takes no time.
+    zl::shut_down_for_exit(world);
+    if (replay) return replay_result(o, world, *replay, replay_error);
+    if (o.autopilot && run.no_rider) {
+        std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",
+                     o.scene.c_str());
+        return 1;
+    }
     return rc;
 }
 
@@ -551,18 +788,34 @@ int main(int argc, char** argv) {
         std::printf("%s\n", zl::net::resolve_backend(content.settings().backend).base_url.c_str());
         return 0;
     }
-    if (opts->autopilot && !opts->headless) {
-        std::fputs("zulan: --autopilot needs --headless\n", stderr);
+    if (!opts->replay.empty() && !opts->record.empty()) {
+        std::fputs("zulan: --replay plays a recording; it does not make one (no --record)\n",
+                   stderr);
+        return 2;
+    }
+    if (!opts->replay.empty() && !opts->run_flags.empty()) {
+        std::fprintf(stderr, "zulan: --replay plays the run as recorded: no %s\n",
+                     opts->run_flags.front().c_str());
+        return 2;
+    }
+    if (opts->story && !opts->headless) {
+        std::fputs("zulan: --autopilot --story needs --headless\n", stderr);
         return 2;
     }
     if (std::string e = scene_arg_error(content, *opts); !e.empty()) {
         std::fprintf(stderr, "%s\n", e.c_str());
         return 2;
     }
-    if (opts->headless) return run_headless(*opts, content);
+    std::optional<zl::InputReplay> replay;
+    if (!opts->replay.empty()) {
+        replay = open_replay(*opts, content);
+        if (!replay) return 2;
+    }
+    if (opts->headless)
+        return replay ? run_replay(*opts, content, *replay) : run_headless(*opts, content);
     if (!opts->screenshot.empty()) {
         std::fputs("zulan: --screenshot needs --headless\n", stderr);
         return 2;
     }
-    return run_window(*opts, content);
+    return run_window(*opts, content, replay ? &*replay : nullptr);
 }

@@ -30,6 +30,10 @@ class AudioBackend {
     virtual void stop_all() = 0;
     // Holds every voice where it is (a paused game), and lets them go on again.
     virtual void pause_all(bool /*paused*/) {}
+    // The game is quitting: silence every voice at once and let go of the device without waiting
+    // for what it still has buffered (the process ending closes it). Nothing plays afterwards,
+    // and the destructor then waits for nothing either.
+    virtual void release_for_exit() { stop_all(); }
 };
 
 // How long the silent backend holds a clip whose file is missing or unreadable, seconds.

@@ -29,6 +29,11 @@ void AudioSystem::set_backend(std::unique_ptr<AudioBackend> b, bool silent) {
     silent_ = silent;
 }
 
+void AudioSystem::release_for_exit() {
+    backend_->release_for_exit();
+    voices_.clear();
+}
+
 void AudioSystem::set_master_volume(float v) {
     master_ = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
 }

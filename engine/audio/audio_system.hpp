@@ -41,6 +41,9 @@ class AudioSystem : public System {
     // starts unpaused.
     void set_paused(bool paused);
     bool paused() const { return paused_; }
+    // The game is quitting: every sound stops at once and the device is let go without waiting
+    // for it (AudioBackend::release_for_exit). Nothing plays afterwards.
+    void release_for_exit();
     void scene_loaded(World&) override { set_paused(false); }
 
   private:

@@ -33,12 +33,24 @@ class MixerAudioBackend : public AudioBackend {
             if (c) Mix_FreeChunk(c);
         for (auto& [n, m] : music_)
             if (m) Mix_FreeMusic(m);
+        // Closing joins SDL's audio thread, which first sleeps out two buffers and, on some
+        // servers (PulseAudio), waits for the server to ask for more: up to seconds. A game
+        // that is quitting skips it (release_for_exit).
+        if (released_) return;
         Mix_CloseAudio();
         if (own_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    void release_for_exit() override {
+        stop_all();
+        // The mixer now mixes silence; paused, the device is not even asked for that.
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+        released_ = true;
     }
     const char* name() const override { return "SDL_mixer"; }
 
     VoiceId play(const PlayRequest& r, double) override {
+        if (released_) return 0;
         if (r.music) return play_music(r);
         Mix_Chunk* chunk = load_chunk(r.clip);
         if (!chunk) return 0;
@@ -136,6 +148,7 @@ class MixerAudioBackend : public AudioBackend {
     std::map<VoiceId, int> voices_;
     VoiceId music_voice_ = 0;
     VoiceId last_ = 0;
+    bool released_ = false;
 };
 
 }  // namespace

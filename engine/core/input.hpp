@@ -25,6 +25,46 @@ struct Touch {
     bool end_canceled = false;
 };
 
+// One thing the player did, as the game takes it in: what the platform layer (or a driver
+// standing in for the player, such as the autopilot) reports through Input's methods. A recording
+// keeps these with their frame number; a replay feeds them back in the same order.
+struct InputEvent {
+    enum class Kind {
+        TouchBegin,   // id, pos
+        TouchMove,    // id, pos
+        TouchEnd,     // id
+        TouchCancel,  // id
+        KeyDown,      // name (SDL key name)
+        KeyUp,        // name
+        PadDown,      // name (SDL controller button name, or a stick's d-pad direction)
+        PadUp,        // name
+        Pads,         // id: controllers connected
+        Back,         // the device back key
+        Scroll,       // value
+        Text,         // name: the UTF-8 typed
+        Erase,        // id: backspace presses
+        Background,   // the app is leaving the screen
+        Screen,       // pos: the new screen size in pixels
+        Button,       // name: "click", "press" or "release"; path: child indices from the scene
+                      // root to the button's object; id: which Button on that object
+    };
+    Kind kind = Kind::Back;
+    int64_t id = 0;
+    Vec2 pos;
+    float value = 0;
+    std::string name;
+    std::vector<int32_t> path;
+};
+
+// Hears every input event as it happens and the start of every frame (an input recording).
+class InputObserver {
+  public:
+    virtual ~InputObserver() = default;
+    virtual void input_event(const InputEvent& e) = 0;
+    // World::frame is starting with this frame time, before its frame count moves on.
+    virtual void frame_started(float /*real_dt_sec*/) {}
+};
+
 // Edges of the screen the layout keeps clear (a phone's display cutout), in pixels.
 struct Insets {
     float left = 0, top = 0, right = 0, bottom = 0;
@@ -84,8 +124,30 @@ struct Input {
     void touch_move(int64_t id, Vec2 screen_pos);
     void touch_end(int64_t id, bool canceled = false);
 
+    // Keys (SDL names), the back key, the scroll wheel, typed text, erase presses, leaving the
+    // screen, the screen's size, the controllers connected: as the platform layer reports them.
+    void key_press(const std::string& k);
+    void key_release(const std::string& k);
+    void press_back();
+    void add_scroll(float amount);
+    void type_text(const std::string& utf8);
+    void erase(int presses = 1);
+    void to_background();
+    void set_screen_size(Vec2 pixels);
+    void set_pads_connected(int n);
+
+    // Does what the event says (a replay); a Button event is not Input's and does nothing here.
+    void apply(const InputEvent& e);
+
+    // Sees every event reported through the methods above (nullptr: nobody listens).
+    InputObserver* observer = nullptr;
+
     // Clears the per-frame edges; held state stays.
     void begin_frame();
+
+  private:
+    void tell(InputEvent::Kind kind, int64_t id = 0, Vec2 pos = {}, float value = 0,
+              const std::string& name = {});
 };
 
 }  // namespace zl

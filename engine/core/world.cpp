@@ -119,6 +119,7 @@ void World::step_list(std::vector<std::weak_ptr<Component>>& list, void (Compone
 
 void World::frame(float real_dt_sec) {
     Time& t = time_;
+    if (input_.observer) input_.observer->frame_started(real_dt_sec);
     t.frame_count++;
     float udt = std::clamp(real_dt_sec, 0.0f, t.max_delta);
     t.unscaled_delta = udt;
@@ -204,6 +205,27 @@ uint64_t World::state_hash() {
                 hs.pod(std::get<float>(v));
         }
     return hs.h;
+}
+
+std::vector<int32_t> World::index_path(const GameObject& obj) const {
+    std::vector<int32_t> path;
+    for (const GameObject* o = &obj; o; o = o->parent()) {
+        const auto& siblings = o->parent() ? o->parent()->children() : roots_;
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [o](const std::shared_ptr<GameObject>& s) { return s.get() == o; });
+        path.insert(path.begin(), int32_t(it - siblings.begin()));
+    }
+    return path;
+}
+
+GameObject* World::at_index_path(const std::vector<int32_t>& path) const {
+    GameObject* o = nullptr;
+    for (int32_t i : path) {
+        const auto& level = o ? o->children() : roots_;
+        if (i < 0 || size_t(i) >= level.size()) return nullptr;
+        o = level[size_t(i)].get();
+    }
+    return o;
 }
 
 float World::draw_alpha() const {

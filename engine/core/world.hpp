@@ -126,6 +126,10 @@ class World {
     GameObject* find_including_inactive(std::string_view name);
     GameObject* find_with_tag(std::string_view tag, bool include_inactive = true);
     std::vector<GameObject*> find_all_with_tag(std::string_view tag, bool include_inactive = true);
+    // Where an object sits: its index among the scene's roots, then among each parent's
+    // children down to it; and the object at such a path (nullptr if there is none).
+    std::vector<int32_t> index_path(const GameObject& obj) const;
+    GameObject* at_index_path(const std::vector<int32_t>& path) const;
     // Depth-first over every object in the scene.
     void walk(const std::function<bool(GameObject&)>& f);
     size_t object_count();

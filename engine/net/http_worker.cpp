@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -39,71 +42,124 @@ void global_init() {
 
 }  // namespace
 
-HttpWorker::HttpWorker() {
+// What the worker and its thread share: the thread holds it too, so a thread left running by
+// the destructor still has everything it touches.
+struct HttpWorker::Shared {
+    struct Job {
+        uint64_t id;
+        HttpRequest req;
+    };
+    std::mutex mutex;
+    std::condition_variable finished_cv;
+    std::deque<Job> queued;
+    std::vector<HttpResponse> finished;
+    uint64_t next_id = 0;
+    size_t in_flight = 0;
+    bool stopping = false;
+    bool thread_done = false;
+    std::condition_variable done_cv;
+    std::function<void()> stop_hook;
+    void* multi = nullptr;  // CURLM*
+    std::mutex multi_mutex;
+};
+
+namespace {
+std::atomic<uint64_t> g_left_running{0};
+}
+
+HttpWorker::HttpWorker() : shared_(std::make_shared<Shared>()) {
     global_init();
 }
 
 HttpWorker::~HttpWorker() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
     }
     {
-        std::lock_guard lock(multi_mutex_);
-        if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+        std::lock_guard lock(shared_->multi_mutex);
+        if (shared_->multi) curl_multi_wakeup(static_cast<CURLM*>(shared_->multi));
     }
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    bool done;
+    {
+        std::unique_lock lock(shared_->mutex);
+        done = shared_->done_cv.wait_for(lock, kStopWait, [&] { return shared_->thread_done; });
+    }
+    if (done) {
+        thread_.join();
+    } else {
+        ++g_left_running;
+        thread_.detach();
+    }
+}
+
+uint64_t HttpWorker::threads_left_running() {
+    return g_left_running.load();
+}
+
+void HttpWorker::set_stop_hook_for_tests(std::function<void()> hook) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stop_hook = std::move(hook);
 }
 
 uint64_t HttpWorker::submit(HttpRequest r) {
+    Shared& sh = *shared_;
     uint64_t id;
     {
-        std::lock_guard lock(mutex_);
-        id = ++next_id_;
-        queued_.push_back({id, std::move(r)});
-        ++in_flight_;
+        std::lock_guard lock(sh.mutex);
+        id = ++sh.next_id;
+        sh.queued.push_back({id, std::move(r)});
+        ++sh.in_flight;
         if (!thread_.joinable()) {
             CURLM* m = curl_multi_init();
             {
-                std::lock_guard ml(multi_mutex_);
-                multi_ = m;
+                std::lock_guard ml(sh.multi_mutex);
+                sh.multi = m;
             }
-            thread_ = std::thread([this] { run(); });
+            thread_ = std::thread(&HttpWorker::run, shared_);
             return id;
         }
     }
-    std::lock_guard ml(multi_mutex_);
-    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    std::lock_guard ml(sh.multi_mutex);
+    if (sh.multi) curl_multi_wakeup(static_cast<CURLM*>(sh.multi));
     return id;
 }
 
 std::vector<HttpResponse> HttpWorker::take_finished() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
     std::vector<HttpResponse> out;
-    out.swap(finished_);
-    in_flight_ -= out.size();
+    out.swap(shared_->finished);
+    shared_->in_flight -= out.size();
     return out;
 }
 
 size_t HttpWorker::in_flight() const {
-    std::lock_guard lock(mutex_);
-    return in_flight_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->in_flight;
 }
 
 bool HttpWorker::wait_all_finished(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return finished_cv_.wait_for(lock, timeout, [this] { return finished_.size() == in_flight_; });
+    Shared& sh = *shared_;
+    std::unique_lock lock(sh.mutex);
+    return sh.finished_cv.wait_for(lock, timeout,
+                                   [&] { return sh.finished.size() == sh.in_flight; });
 }
 
-void HttpWorker::run() {
-    auto* multi = static_cast<CURLM*>(multi_);
+void HttpWorker::run(std::shared_ptr<Shared> shared) {
+    Shared& sh = *shared;
+    auto* multi = static_cast<CURLM*>(sh.multi);
     std::map<CURL*, std::unique_ptr<Transfer>> running;
+    std::function<void()> stop_hook;
     for (;;) {
-        std::deque<Job> jobs;
+        std::deque<Shared::Job> jobs;
         {
-            std::lock_guard lock(mutex_);
-            if (stopping_) break;
-            jobs.swap(queued_);
+            std::lock_guard lock(sh.mutex);
+            if (sh.stopping) {
+                stop_hook = sh.stop_hook;
+                break;
+            }
+            jobs.swap(sh.queued);
         }
         for (auto& job : jobs) {
             auto t = std::make_unique<Transfer>();
@@ -151,20 +207,26 @@ void HttpWorker::run() {
             curl_easy_cleanup(e);
             curl_slist_free_all(t.headers);
             running.erase(it);
-            std::lock_guard lock(mutex_);
-            finished_.push_back(std::move(r));
-            finished_cv_.notify_all();
+            std::lock_guard lock(sh.mutex);
+            sh.finished.push_back(std::move(r));
+            sh.finished_cv.notify_all();
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
+    if (stop_hook) stop_hook();
     for (auto& [e, t] : running) {
         curl_multi_remove_handle(multi, e);
         curl_easy_cleanup(e);
         curl_slist_free_all(t->headers);
     }
-    std::lock_guard ml(multi_mutex_);
-    curl_multi_cleanup(multi);
-    multi_ = nullptr;
+    {
+        std::lock_guard ml(sh.multi_mutex);
+        curl_multi_cleanup(multi);
+        sh.multi = nullptr;
+    }
+    std::lock_guard lock(sh.mutex);
+    sh.thread_done = true;
+    sh.done_cv.notify_all();
 }
 
 }  // namespace zl::net

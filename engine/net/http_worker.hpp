@@ -3,12 +3,13 @@
 // and collects the finished ones when it chooses, so no frame ever waits on the network and no
 // answer arrives in the middle of a step. Requests run side by side and may finish in any order.
 // The thread starts with the first request and stops when the worker is destroyed (requests still
-// running are abandoned and never reported).
+// running are abandoned and never reported; the destructor waits for the thread a bounded time).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,9 +34,15 @@ struct HttpResponse {
 class HttpWorker {
   public:
     HttpWorker();
+    // Tells the thread to stop and gives it kStopWait to end: the requests still running are
+    // abandoned and never reported. A thread busy past that (libcurl waiting out a name lookup
+    // while it cleans up a transfer) is left to finish on its own with the state it shares, so
+    // quitting the game never waits on the network.
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
+
+    static constexpr std::chrono::milliseconds kStopWait{100};
 
     // Queues a request; returns its id.
     uint64_t submit(HttpRequest r);
@@ -50,21 +57,16 @@ class HttpWorker {
     // Largest answer body kept; a longer one fails as a transport error.
     static constexpr size_t kMaxBody = 8 * 1024 * 1024;
 
+    // For tests: runs on the thread once it has been told to stop, before it cleans up the
+    // transfers still running (where libcurl may block).
+    void set_stop_hook_for_tests(std::function<void()> hook);
+    // The destructor's thread was still busy at the end of kStopWait and was left to finish.
+    static uint64_t threads_left_running();
+
   private:
-    void run();
-    struct Job {
-        uint64_t id;
-        HttpRequest req;
-    };
-    mutable std::mutex mutex_;
-    std::condition_variable finished_cv_;
-    std::deque<Job> queued_;
-    std::vector<HttpResponse> finished_;
-    uint64_t next_id_ = 0;
-    size_t in_flight_ = 0;
-    bool stopping_ = false;
-    void* multi_ = nullptr;  // CURLM*, made by the thread
-    std::mutex multi_mutex_;
+    struct Shared;
+    static void run(std::shared_ptr<Shared> s);
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
 

@@ -116,6 +116,12 @@ PlayFabError PlayFabClient::connection_error(std::string message) {
     return {408, "ConnectionError", 2, std::move(message), nullptr};
 }
 
+void PlayFabClient::abandon_for_exit() {
+    calls_.clear();
+    refused_.clear();
+    worker_.reset();
+}
+
 void PlayFabClient::sign_out() {
     ticket_.clear();
     player_id_.clear();

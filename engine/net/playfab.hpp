@@ -78,6 +78,9 @@ class PlayFabClient {
     const std::string& player_id() const { return player_id_; }
     // Forgets the session (the next call needs a login again).
     void sign_out();
+    // The game is quitting: every call still waiting is dropped unanswered (no callback runs) and
+    // the worker is stopped without waiting for the network (HttpWorker's bounded stop).
+    void abandon_for_exit();
 
     // The server's clock as of now, from the last GetTime answer and the time since it arrived;
     // nullopt before any. For timers that should not trust the device's clock.

@@ -8,14 +8,26 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/audio/audio_system.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/net/net_system.hpp"
+#include "engine/platform/renderer_choice.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_library.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 
 namespace zl {
+
+bool shut_down_for_exit(World& world) {
+    bool saved = true;
+    if (world.has_store() && world.store().dirty()) saved = world.store().save();
+    if (!saved) log::warn("saving progress (quit) failed");
+    if (auto* audio = world.system<AudioSystem>()) audio->release_for_exit();
+    if (auto* net = world.system<net::NetSystem>()) net->client().abandon_for_exit();
+    return saved;
+}
 
 App::App(World& world, AppOptions options) : world_(world), options_(std::move(options)) {}
 
@@ -53,9 +65,24 @@ bool App::open() {
         log::error("video: no display (SDL would use the \"{}\" driver)", d);
         return false;
     }
+    // The driver is read only when it matters: a machine without a GPU device draws in software
+    // without loading any GL driver.
+    RendererChoice choice;
+    if (options_.software || options_.gpu) {
+        choice = choose_renderer(true, {}, options_.software, options_.gpu);
+    } else {
+#ifdef __ANDROID__
+        choice = {true, "a phone's GPU"};
+#else
+        const bool device = has_gpu_device();
+        choice =
+            choose_renderer(device, device ? probe_gl_renderer() : std::string(), false, false);
+#endif
+    }
+    log::info("renderer: {} ({})", choice.accelerated ? "accelerated" : "software", choice.why);
     // Software drawing goes straight to the window's pixels: without this SDL would back the
     // window with an OpenGL context, which loads the GL driver (tens of MiB) for nothing.
-    if (!options_.gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!choice.accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
@@ -63,7 +90,7 @@ bool App::open() {
         log::error("window: {}", SDL_GetError());
         return false;
     }
-    if (options_.gpu) {
+    if (choice.accelerated) {
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         sdl_renderer_ = SDL_CreateRenderer(window_, -1, rflags);
         if (!sdl_renderer_)
@@ -75,11 +102,9 @@ bool App::open() {
         return false;
     }
     renderer_ = std::make_unique<Renderer>(sdl_renderer_);
-    // Level starts load asynchronously behind a loading panel: decode the new scene's atlas
-    // pages there, not on its first frame.
-    world_.scenes().on_async_built = [](const std::vector<std::shared_ptr<GameObject>>& roots) {
-        SpriteLibrary::global().decode_pages_of(roots);
-    };
+    // Level starts decode their art behind the loading panel; a scene change lets go of the
+    // art the old scene drew with.
+    SpriteLibrary::global().follow_scenes(world_);
     if (options_.fullscreen) set_fullscreen(true);
     update_sizes();
     last_counter_ = SDL_GetPerformanceCounter();
@@ -105,11 +130,14 @@ void App::update_sizes() {
         dh = wh;
     }
     input_.set_sizes({float(ww), float(wh)}, {float(dw), float(dh)});
-    if (dw > 0 && dh > 0) world_.input().screen_size = {float(dw), float(dh)};
+    if (dw > 0 && dh > 0 && !options_.input_source)
+        world_.input().set_screen_size({float(dw), float(dh)});
 }
 
 void App::save_progress(const char* why) {
-    if (!world_.has_store()) return;
+    // Nothing changed since the last save: the file already holds it (a write would only cost a
+    // disk flush, which on a busy disk is what a quit waits for).
+    if (!world_.has_store() || !world_.store().dirty()) return;
     if (!world_.store().save()) log::warn("saving progress ({}) failed", why);
 }
 
@@ -136,6 +164,10 @@ void App::poll_events() {
                 break;
             default:
                 break;
+        }
+        if (options_.input_source) {
+            if (e.type == SDL_QUIT) quit_ = true;
+            continue;
         }
         if (input_.handle(e, world_.input())) quit_ = true;
     }
@@ -167,6 +199,7 @@ bool App::frame() {
         save_progress("quit");
         return false;
     }
+    if (options_.input_source && !options_.input_source(world_, dt)) return false;
     world_.frame(dt);
     // An unchanged picture is not drawn again: an idle screen costs only the world's frame.
     uint64_t sig = renderer_->frame_signature(world_);

@@ -6,6 +6,7 @@
 // loses focus or quits.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,10 +25,22 @@ struct AppOptions {
     int height = 720;
     bool vsync = true;
     bool fullscreen = false;
-    // Draw through the GPU (SDL's accelerated renderer). Off by default: the game's 2D scenes
-    // draw fast enough in software, which starts quicker and keeps no GL driver in memory.
-    bool gpu = false;
+    // Unless told, the window draws through the GPU (SDL's accelerated renderer) when the
+    // machine's OpenGL driver is a hardware one, else in software (renderer_choice.hpp).
+    bool gpu = false;       // --gpu: accelerated whatever the driver
+    bool software = false;  // --software: SDL's software renderer whatever the driver
+    // Stands in for the player (a replay): called each frame once the input's edges are cleared,
+    // it fills the world's input and the frame time; false ends the run. The window's own events
+    // (closing it, a new picture size) still count; the player's keys, mouse and fingers do not,
+    // and the layout keeps the screen size the source gives.
+    std::function<bool(World&, float& dt)> input_source;
 };
+
+// Quitting (the window closed, SIGTERM, the game's own quit): the saved progress is written
+// first, then every sound stops and the audio device and the network are let go without waiting
+// for either (a playing sound, a request on its way). What is left is freed without a wait. False
+// if the progress could not be written.
+bool shut_down_for_exit(World& world);
 
 class App {
   public:

@@ -26,12 +26,12 @@ void SdlInput::pad_added(int device_index, Input& in) {
     pads_[id].handle = c;
     const char* name = SDL_GameControllerName(c);
     log::info("controller connected: {}", name ? name : "unnamed");
-    in.pads_connected = int(pads_.size());
+    in.set_pads_connected(int(pads_.size()));
 }
 
 void SdlInput::adopt_pad(SDL_JoystickID id, Input& in) {
     pads_.try_emplace(id);
-    in.pads_connected = int(pads_.size());
+    in.set_pads_connected(int(pads_.size()));
 }
 
 void SdlInput::pad_removed(SDL_JoystickID id, Input& in) {
@@ -40,7 +40,7 @@ void SdlInput::pad_removed(SDL_JoystickID id, Input& in) {
     if (it->second.handle) SDL_GameControllerClose(it->second.handle);
     pads_.erase(it);
     log::info("controller disconnected");
-    in.pads_connected = int(pads_.size());
+    in.set_pads_connected(int(pads_.size()));
     sync_pads(in);  // what it held is let go
 }
 
@@ -118,24 +118,22 @@ bool SdlInput::handle(const SDL_Event& e, Input& in) {
         case SDL_KEYDOWN: {
             SDL_Keycode k = e.key.keysym.sym;
             // A held backspace keeps erasing; the back key acts once per press.
-            if (k == SDLK_BACKSPACE) ++in.backspaces;
+            if (k == SDLK_BACKSPACE) in.erase(1);
             if (e.key.repeat) break;
-            if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) in.back_pressed = true;
+            if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) in.press_back();
             std::string name = SDL_GetKeyName(k);
             if (name.empty()) break;
-            in.keys_held.insert(name);
-            in.keys_down.insert(name);
+            in.key_press(name);
             break;
         }
         case SDL_KEYUP: {
             std::string name = SDL_GetKeyName(e.key.keysym.sym);
             if (name.empty()) break;
-            in.keys_held.erase(name);
-            in.keys_up.insert(name);
+            in.key_release(name);
             break;
         }
         case SDL_APP_WILLENTERBACKGROUND:
-            in.went_to_background = true;
+            in.to_background();
             break;
         case SDL_CONTROLLERDEVICEADDED:
             pad_added(e.cdevice.which, in);
@@ -156,7 +154,7 @@ bool SdlInput::handle(const SDL_Event& e, Input& in) {
                 it->second.buttons.erase(name);
             // B is the device's back key, as Escape is on the keyboard.
             if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button == SDL_CONTROLLER_BUTTON_B)
-                in.back_pressed = true;
+                in.press_back();
             sync_pads(in);
             break;
         }
@@ -172,10 +170,10 @@ bool SdlInput::handle(const SDL_Event& e, Input& in) {
             break;
         }
         case SDL_MOUSEWHEEL:
-            in.scroll += e.wheel.preciseY;
+            in.add_scroll(e.wheel.preciseY);
             break;
         case SDL_TEXTINPUT:
-            in.text_input += e.text.text;
+            in.type_text(e.text.text);
             break;
         default:
             break;

@@ -39,6 +39,10 @@ constexpr Color kMagenta{1, 0, 1, 1};
 constexpr size_t kScaledCacheBytes = 24u << 20;
 constexpr int kScaledMaxPixels = 1920 * 1080;
 constexpr uint64_t kScaledFrames = 90;
+// Rotated copies take at most this share of those bytes (a slowly turning sprite would fill the
+// cache with angles it shows once a turn), each copy at most this many pixels.
+constexpr size_t kRotatedCacheBytes = 12u << 20;
+constexpr int kRotatedMaxPixels = 512 * 512;
 // A text texture nobody drew for this many frames is let go (its text changed or left).
 constexpr uint64_t kTextTextureFrames = 120;
 
@@ -74,13 +78,14 @@ struct Renderer::Scaled {
     bool opaque = false;
     int uses = 0;  // frames that asked for it; made on the second
     uint64_t last_used = 0;
+    // A rotated copy: its box, and where the sprite's middle sits in it.
+    int w = 0, h = 0;
+    float mid_x = 0, mid_y = 0;
 };
 
 Renderer::~Renderer() {
-    for (auto& [k, v] : scaled_)
-        if (v->texture) SDL_DestroyTexture(v->texture);
-    for (auto* t : pages_)
-        if (t) SDL_DestroyTexture(t);
+    // The scaled and rotated copies go with the pages.
+    drop_page_textures(sprites_->epoch() == library_epoch_);
     for (auto& [k, v] : text_textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
     if (white_) SDL_DestroyTexture(white_);
@@ -197,16 +202,16 @@ void Renderer::draw(World& w) {
     stats_ = {};
     ++frame_;
     if (!sdl_) return;
-    if (library_generation_ != sprites_->generation()) {
-        for (auto* t : pages_)
-            if (t) SDL_DestroyTexture(t);
-        pages_.clear();
-        page_versions_.clear();
-        for (auto& [k, v] : scaled_)
-            if (v->texture) SDL_DestroyTexture(v->texture);
-        scaled_.clear();
-        scaled_bytes_ = 0;
-        library_generation_ = sprites_->generation();
+    if (library_epoch_ != sprites_->epoch()) {
+        // Every page went: none of the textures shows what its index names now.
+        drop_page_textures(false);
+        library_epoch_ = sprites_->epoch();
+        library_residency_ = sprites_->residency();
+    } else if (library_residency_ != sprites_->residency()) {
+        // A scene change let go of pages: their textures and scaled copies go too.
+        for (size_t p = 0; p < pages_.size(); ++p)
+            if (pages_[p] && !sprites_->page_resident(int(p))) drop_page_texture(int(p), true);
+        library_residency_ = sprites_->residency();
     }
     Vec2 screen = output_size();
     Camera* cam = Camera::main(w);
@@ -413,6 +418,11 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
         ++stats_.sprites;
         return;
     }
+    if (std::fabs(angle) >= 1e-3 && tex != white_ &&
+        draw_rotated(info->page, src, dst, centre, angle, flip, col)) {
+        ++stats_.sprites;
+        return;
+    }
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
     // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise with y up.
@@ -443,9 +453,7 @@ void Renderer::draw_ui(World& w, Vec2 screen) {
     std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
         return a.sort != b.sort ? a.sort < b.sort : a.scene < b.scene;
     });
-    float ref_h = w.has_content() ? w.content().settings().reference_resolution.y : 720.0f;
-    if (!(ref_h > 0)) ref_h = 720;
-    float s = screen.y / ref_h;
+    const float s = canvas_scale_for(w, screen);
     // Canvas units (y up, origin bottom-left) to screen pixels (y down, origin top-left).
     Affine to_screen;
     to_screen.a = s;
@@ -680,30 +688,78 @@ void Renderer::draw_radial(SDL_Texture* tex, SDL_FRect src, int tw, int th, cons
 // --- textures ---
 
 SDL_Texture* Renderer::page_texture(int page) {
-    if (page < 0) return nullptr;
+    const SpriteLibrary::Page* info = sprites_->page(page);
+    if (!info) return nullptr;
     if (page >= int(pages_.size())) {
-        pages_.resize(page + 1, nullptr);
-        page_versions_.resize(page + 1, 0);
+        pages_.resize(size_t(page) + 1, nullptr);
+        page_versions_.resize(size_t(page) + 1, 0);
     }
+    if (pages_[size_t(page)] && page_versions_[size_t(page)] == info->version)
+        return pages_[size_t(page)];
+    if (pages_[size_t(page)]) drop_page_texture(page, true);
     SDL_Surface* surf = sprites_->page_surface(page);
     if (!surf) return nullptr;
-    uint32_t version = sprites_->page(page)->version;
-    if (pages_[page] && page_versions_[page] == version) return pages_[page];
-    if (pages_[page]) SDL_DestroyTexture(pages_[page]);
-    pages_[page] = SDL_CreateTextureFromSurface(sdl_, surf);
-    page_versions_[page] = version;
-    if (!pages_[page]) {
+    SDL_Texture* tex = nullptr;
+    if (software_) {
+        // Streaming, so the scaled copies can read the pixels back from the texture itself once
+        // the library has let go of its own.
+        tex = SDL_CreateTexture(sdl_, surf->format->format, SDL_TEXTUREACCESS_STREAMING, surf->w,
+                                surf->h);
+        if (tex && SDL_UpdateTexture(tex, nullptr, surf->pixels, surf->pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            tex = nullptr;
+        }
+    } else {
+        tex = SDL_CreateTextureFromSurface(sdl_, surf);
+    }
+    if (!tex) {
         log::error("atlas page {}: cannot make a texture: {}", page, SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(pages_[page], SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(pages_[page], SDL_ScaleModeLinear);
-    return pages_[page];
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    pages_[size_t(page)] = tex;
+    page_versions_[size_t(page)] = sprites_->page(page)->version;
+    sprites_->hold_as_texture(page);
+    return tex;
+}
+
+void Renderer::drop_page_texture(int page, bool tell_library) {
+    if (page < 0 || page >= int(pages_.size()) || !pages_[size_t(page)]) return;
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (it->first.page == page) {
+            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            scaled_bytes_ -= it->second->bytes;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    SDL_DestroyTexture(pages_[size_t(page)]);
+    pages_[size_t(page)] = nullptr;
+    if (tell_library) sprites_->release_texture(page);
+}
+
+void Renderer::drop_page_textures(bool tell_library) {
+    for (size_t p = 0; p < pages_.size(); ++p) drop_page_texture(int(p), tell_library);
+    pages_.clear();
+    page_versions_.clear();
+    for (auto& [k, v] : scaled_)
+        if (v->texture) SDL_DestroyTexture(v->texture);
+    scaled_.clear();
+    scaled_bytes_ = 0;
+}
+
+std::vector<int> Renderer::pages_held() const {
+    std::vector<int> out;
+    for (size_t p = 0; p < pages_.size(); ++p)
+        if (pages_[p]) out.push_back(int(p));
+    return out;
 }
 
 size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
     uint64_t h = 1469598103934665603ull;
-    for (int v : {k.page, k.x, k.y, k.sw, k.sh, k.w, k.h, k.flip})
+    for (int v : {k.page, k.x, k.y, k.sw, k.sh, k.w, k.h, k.flip, k.turn})
         h = (h ^ uint64_t(uint32_t(v))) * 1099511628211ull;
     return size_t(h);
 }
@@ -714,17 +770,35 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
-    if (e.last_used != frame_) {
-        e.last_used = frame_;
-        ++e.uses;
-    }
+    if (!wanted_again(e)) return nullptr;
     if (e.texture) return &e;
-    // Made on the second frame that wants it: a size that changes every frame (a tween) is
-    // never worth a copy.
-    if (e.uses < 2) return nullptr;
     size_t bytes = size_t(w) * size_t(h) * 4;
     if (scaled_bytes_ + bytes > kScaledCacheBytes) return nullptr;
-    SDL_Surface* page_surf = sprites_->page_surface(page);
+    // The page's pixels: the library's while it keeps them, else read back from the page's own
+    // (streaming) texture, which a software renderer keeps as plain memory.
+    SDL_Texture* page_tex = page < int(pages_.size()) ? pages_[size_t(page)] : nullptr;
+    SDL_Surface* page_surf = sprites_->page(page) ? sprites_->page(page)->surface : nullptr;
+    bool locked = false;
+    if (!page_surf && page_tex) {
+        void* px = nullptr;
+        int pitch = 0, tw = 0, th = 0;
+        Uint32 format = 0;
+        SDL_QueryTexture(page_tex, &format, nullptr, &tw, &th);
+        if (SDL_LockTexture(page_tex, nullptr, &px, &pitch) == 0) {
+            locked = true;
+            page_surf = SDL_CreateRGBSurfaceWithFormatFrom(px, tw, th, 32, pitch, format);
+        }
+    }
+    struct Unlock {
+        SDL_Texture* tex;
+        SDL_Surface*& view;
+        bool on;
+        ~Unlock() {
+            if (!on) return;
+            if (view) SDL_FreeSurface(view);
+            SDL_UnlockTexture(tex);
+        }
+    } unlock{page_tex, page_surf, locked};
     if (!page_surf || page_surf->format->BytesPerPixel != 4) return nullptr;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, page_surf->format->format);
     if (!out) return nullptr;
@@ -772,6 +846,99 @@ bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, 
     SDL_SetTextureBlendMode(e->texture,
                             e->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_Rect to{x0, y0, w, h};
+    SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
+    return true;
+}
+
+bool Renderer::wanted_again(Scaled& e) {
+    if (e.last_used != frame_) {
+        e.last_used = frame_;
+        ++e.uses;
+    }
+    // Made on the second frame that wants it: a size that changes every frame (a tween) is
+    // never worth a copy.
+    return e.texture || e.uses >= 2;
+}
+
+Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w, int h, int flip,
+                                           int degrees) {
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    // The turned box, with a pixel to spare on each side for the smoothed edge.
+    const double a = degrees * double(kDegToRad);
+    const double ca = std::fabs(std::cos(a)), sa = std::fabs(std::sin(a));
+    const int bw = int(std::ceil(w * ca + h * sa)) + 2, bh = int(std::ceil(w * sa + h * ca)) + 2;
+    if (bw * bh > kRotatedMaxPixels) return nullptr;
+    const ScaledKey key{page, src.x, src.y, src.w, src.h, w, h, flip, 1 + degrees};
+    auto& slot = scaled_[key];
+    if (!slot) slot = std::make_unique<Scaled>();
+    Scaled& e = *slot;
+    if (!wanted_again(e)) return nullptr;
+    if (e.texture) return &e;
+    const size_t bytes = size_t(bw) * size_t(bh) * 4;
+    size_t rotated = 0;
+    for (auto& [k, v] : scaled_)
+        if (k.turn) rotated += v->bytes;
+    if (rotated + bytes > kRotatedCacheBytes || scaled_bytes_ + bytes > kScaledCacheBytes)
+        return nullptr;
+    SDL_Texture* page_tex = page_texture(page);
+    if (!page_tex) return nullptr;
+    SDL_Texture* copy =
+        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    if (!copy) return nullptr;
+    // SDL turns the sprite into a clear box, with no blending: the box then holds exactly the
+    // pixels (colour and coverage) that a blended draw would lay over the screen.
+    SDL_Texture* before = SDL_GetRenderTarget(sdl_);
+    bool ok = SDL_SetRenderTarget(sdl_, copy) == 0;
+    const int mx = (bw - w) / 2, my = (bh - h) / 2;
+    if (ok) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+        SDL_RenderClear(sdl_);
+        SDL_SetTextureBlendMode(page_tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(page_tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(page_tex, 255);
+        const SDL_Rect to{mx, my, w, h};
+        const SDL_Point mid{w / 2, h / 2};
+        ok = SDL_RenderCopyEx(sdl_, page_tex, &src, &to, -double(degrees), &mid,
+                              SDL_RendererFlip(flip)) == 0;
+        SDL_SetTextureBlendMode(page_tex, SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetRenderTarget(sdl_, before);
+    if (!ok) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    e.texture = copy;
+    e.bytes = bytes;
+    e.w = bw;
+    e.h = bh;
+    e.mid_x = float(mx + w / 2);
+    e.mid_y = float(my + h / 2);
+    scaled_bytes_ += bytes;
+    return &e;
+}
+
+bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
+                            double angle, int flip, SDL_Color col) {
+    if (!software_ || page < 0) return false;
+    int degrees = int(std::lround(angle)) % 360;
+    if (degrees < 0) degrees += 360;
+    if (degrees == 0) return false;  // under half a degree: drawn as it is
+    const int w = int(dst.w), h = int(dst.h);
+    Scaled* e = rotated_sprite(page, src, w, h, flip, degrees);
+    if (!e) return false;
+    // Where the uncached draw puts the sprite's middle: the box's middle turned about the pivot
+    // (SDL turns clockwise on the y-down screen, by minus our angle).
+    const double a = -degrees * double(kDegToRad);
+    const double ca = std::cos(a), sa = std::sin(a);
+    const double x0 = int(dst.x), y0 = int(dst.y);  // cut to whole pixels as SDL cuts them
+    const double px = x0 + centre.x, py = y0 + centre.y;
+    const double vx = x0 + w / 2 - px, vy = y0 + h / 2 - py;
+    const double cx = px + ca * vx - sa * vy, cy = py + sa * vx + ca * vy;
+    SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(e->texture, col.a);
+    const SDL_Rect to{int(std::lround(cx - e->mid_x)), int(std::lround(cy - e->mid_y)), e->w, e->h};
     SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
     return true;
 }

@@ -59,6 +59,8 @@ class Renderer {
     // Output size in pixels.
     Vec2 output_size() const;
     const Stats& stats() const { return stats_; }
+    // Atlas pages this renderer holds as textures.
+    std::vector<int> pages_held() const;
     text::TextRenderer& text() { return *text_; }
     SDL_Renderer* sdl() const { return sdl_; }
 
@@ -91,11 +93,15 @@ class Renderer {
     void draw_radial(SDL_Texture* tex, SDL_FRect src, int tex_w, int tex_h, const Rect& r,
                      const Affine& m, Color c, float amount);
     SDL_Texture* page_texture(int page);
+    // Its scaled copies go with it; the library hears of it unless every page went already.
+    void drop_page_texture(int page, bool tell_library);
+    void drop_page_textures(bool tell_library);
     // Software drawing: a sprite already scaled (and mirrored) to its size on screen, so a copy
     // is a plain blit. nullptr when not cached (yet): the caller scales as usual.
     struct Scaled;
     struct ScaledKey {
         int page, x, y, sw, sh, w, h, flip;
+        int turn = 0;  // rotated copies: 1 + whole degrees counter-clockwise (0 to 359)
         bool operator==(const ScaledKey&) const = default;
     };
     struct ScaledKeyHash {
@@ -103,6 +109,13 @@ class Renderer {
     };
     Scaled* scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip);
     bool draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color col);
+    // The same for a rotated sprite, by its angle rounded to a whole degree: the copy holds the
+    // sprite scaled, mirrored and turned as SDL would draw it, in a box of its own.
+    Scaled* rotated_sprite(int page, const SDL_Rect& src, int w, int h, int flip, int degrees);
+    bool draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
+                      double angle_deg, int flip, SDL_Color col);
+    // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
+    bool wanted_again(Scaled& e);
     void sweep_scaled();
     SDL_Texture* text_texture(const std::shared_ptr<const text::RenderedText>& t);
     void sweep_text_textures();
@@ -114,7 +127,8 @@ class Renderer {
     SDL_Texture* white_ = nullptr;
     std::vector<SDL_Texture*> pages_;
     std::vector<uint32_t> page_versions_;
-    uint64_t library_generation_ = 0;
+    uint64_t library_epoch_ = 0;
+    uint64_t library_residency_ = 0;
     std::unordered_map<const text::RenderedText*, TextTexture> text_textures_;
     bool software_ = false;
     std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/world.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/render/terrain.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "engine/ui/widgets.hpp"
 
 #include "engine/core/log.hpp"
@@ -26,6 +31,25 @@ float number_or(const json& j, const char* key, float fallback) {
 int int_or(const json& j, const char* key, int fallback) {
     auto it = j.find(key);
     return it != j.end() && it->is_number() ? it->get<int>() : fallback;
+}
+
+// Safe on a worker thread: SDL keeps its error text per thread.
+SpriteLibrary::Decoded decode_png(const std::filesystem::path& file) {
+    SpriteLibrary::Decoded d;
+    if (file.empty()) {
+        d.error = "no file named";
+        return d;
+    }
+    SDL_Surface* raw = IMG_Load(file.string().c_str());
+    if (!raw) {
+        d.error = IMG_GetError();
+        return d;
+    }
+    // One pixel layout for every page: straight-alpha ARGB, as the text surfaces are.
+    d.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!d.surface) d.error = SDL_GetError();
+    return d;
 }
 
 }  // namespace
@@ -49,11 +73,17 @@ std::filesystem::path SpriteLibrary::default_dir() {
 }
 
 void SpriteLibrary::clear() {
-    for (auto& p : pages_)
+    for (auto& p : pages_) {
+        if (p.pending.valid()) {
+            Decoded d = p.pending.get();
+            if (d.surface) SDL_FreeSurface(d.surface);
+        }
         if (p.surface) SDL_FreeSurface(p.surface);
+    }
     pages_.clear();
     sprites_.clear();
     ++generation_;
+    ++epoch_;
 }
 
 int SpriteLibrary::load_dir(const std::filesystem::path& dir) {
@@ -153,6 +183,8 @@ void SpriteLibrary::add_sprite(const std::string& name, SDL_Surface* surface, Ve
     if (!surface) return;
     Page p;
     p.surface = surface;
+    p.version = 1;
+    p.resident = true;
     pages_.push_back(std::move(p));
     SpriteInfo info;
     info.page = int(pages_.size()) - 1;
@@ -171,31 +203,85 @@ const SpriteInfo* SpriteLibrary::find(std::string_view name) const {
 
 SDL_Surface* SpriteLibrary::page_surface(int i) {
     if (i < 0 || i >= int(pages_.size())) return nullptr;
-    Page& p = pages_[i];
-    if (p.surface || p.failed) return p.surface;
-    SDL_Surface* raw = p.file.empty() ? nullptr : IMG_Load(p.file.string().c_str());
-    if (!raw) {
-        p.failed = true;
-        log::error("atlas page {}: {}", p.file.string(),
-                   p.file.empty() ? "no file named" : IMG_GetError());
-        return nullptr;
-    }
-    // One pixel layout for every page: straight-alpha ARGB, as the text surfaces are.
-    p.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!p.surface) {
-        p.failed = true;
-        log::error("atlas page {}: {}", p.file.string(), SDL_GetError());
-    }
-    ++p.version;
+    Page& p = pages_[size_t(i)];
+    if (!p.surface && !p.failed) finish_decode(p);
+    if (p.surface) p.resident = true;
     return p.surface;
+}
+
+void SpriteLibrary::start_decode(Page& p) {
+    if (p.surface || p.failed || p.pending.valid() || p.file.empty()) return;
+    // Initialised here, once, not by the first of several threads at the same time.
+    static const bool png_ready = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    (void)png_ready;
+    p.pending = std::async(std::launch::async, decode_png, p.file);
+}
+
+void SpriteLibrary::finish_decode(Page& p) {
+    // An in-memory page whose pixels went cannot come back.
+    if (p.file.empty() && !p.pending.valid()) {
+        p.failed = true;
+        return;
+    }
+    Decoded d = p.pending.valid() ? p.pending.get() : decode_png(p.file);
+    ++decodes_;
+    if (!d.surface) {
+        p.failed = true;
+        log::error("atlas page {}: {}", p.file.string(), d.error);
+        return;
+    }
+    p.surface = d.surface;
+    // Read again after it was let go, the page holds the same pixels as before.
+    if (p.version == 0) p.version = 1;
+    p.resident = true;
+}
+
+void SpriteLibrary::free_pixels(Page& p) {
+    if (p.pending.valid()) {
+        Decoded d = p.pending.get();
+        if (d.surface) SDL_FreeSurface(d.surface);
+    }
+    if (p.surface) SDL_FreeSurface(p.surface);
+    p.surface = nullptr;
+    p.resident = false;
+}
+
+void SpriteLibrary::hold_as_texture(int i) {
+    if (i < 0 || i >= int(pages_.size())) return;
+    Page& p = pages_[size_t(i)];
+    ++p.textures;
+    p.resident = true;
+    // A page read from a file can be read again should another renderer want it; pixels made
+    // in memory stay (they are small and cannot).
+    if (!keep_decoded && !p.file.empty() && p.surface) {
+        SDL_FreeSurface(p.surface);
+        p.surface = nullptr;
+    }
+}
+
+void SpriteLibrary::release_texture(int i) {
+    if (i < 0 || i >= int(pages_.size())) return;
+    Page& p = pages_[size_t(i)];
+    if (p.textures > 0) --p.textures;
+    if (p.textures == 0 && !p.surface) p.resident = false;
 }
 
 }  // namespace zl
 
 namespace zl {
 
-int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
+namespace {
+bool may_hold_names(const std::string& type) {
+    for (const char* plain : {"bool", "int", "float", "vector", "colour", "object"})
+        if (type == plain) return false;
+    return type.rfind("component ", 0) != 0;
+}
+}  // namespace
+
+std::vector<bool> SpriteLibrary::pages_wanted_by(
+    const std::vector<std::shared_ptr<GameObject>>& roots, Wanted which) const {
+    const bool named_in_fields = which != Wanted::Shown;
+    const bool active_only = which != Wanted::Named;
     std::vector<bool> wanted(pages_.size(), false);
     auto want = [&](const std::string& name) {
         if (name.empty()) return;
@@ -203,19 +289,95 @@ int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>
             info && info->page >= 0 && info->page < int(wanted.size()))
             wanted[size_t(info->page)] = true;
     };
+    // Game behaviours name sprites in fields of their own (a ride's pictures by index, a
+    // cinematic's cues): but for Wanted::Shown every string a described field holds counts when
+    // it names a sprite.
+    std::function<void(const json&)> strings = [&](const json& j) {
+        if (j.is_string())
+            want(j.get_ref<const std::string&>());
+        else if (j.is_array() || j.is_object())
+            for (const auto& v : j) strings(v);
+    };
     for (const auto& r : roots)
         r->walk([&](GameObject& o) {
-            for (auto* sr : o.get_all<SpriteRenderer>()) want(sr->sprite);
-            for (auto* img : o.get_all<Image>()) want(img->sprite);
+            // Walked from the roots, an inactive object hides its children (a scene still being
+            // loaded is not attached yet, so its objects are not active in the world).
+            if (active_only && !o.active_self()) return false;
+            for (const auto& c : o.components()) {
+                if (active_only && !c->enabled()) continue;
+                if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+                    want(sr->sprite);
+                } else if (auto* img = dynamic_cast<Image*>(c.get())) {
+                    want(img->sprite);
+                } else if (auto* t = dynamic_cast<Terrain*>(c.get())) {
+                    want(t->soil_sprite);
+                    want(t->grass_sprite);
+                } else if (const TypeInfo* type = c->type(); type && named_in_fields) {
+                    for (const FieldInfo& f : type->fields)
+                        if (f.write && may_hold_names(f.type_name)) strings(f.write(*c));
+                }
+            }
             return true;
         });
-    int decoded = 0;
-    for (size_t i = 0; i < wanted.size(); ++i)
-        if (wanted[i] && !pages_[i].surface && !pages_[i].failed) {
-            page_surface(int(i));
-            ++decoded;
-        }
-    return decoded;
+    return wanted;
+}
+
+int SpriteLibrary::keep_only_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
+    // A page some behaviour may still show stays; it is not decoded for that alone.
+    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Named);
+    int gone = 0;
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        Page& p = pages_[i];
+        if (wanted[i] || !(p.resident || p.pending.valid())) continue;
+        if (p.file.empty()) continue;  // pixels made in memory cannot be read again
+        free_pixels(p);
+        ++gone;
+    }
+    if (gone > 0) ++residency_;
+    return gone;
+}
+
+int SpriteLibrary::prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
+    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Shown);
+    int started = 0;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        Page& p = pages_[i];
+        if (!wanted[i] || p.surface || p.failed || p.textures > 0 || p.pending.valid()) continue;
+        start_decode(p);
+        started += p.pending.valid() ? 1 : 0;
+    }
+    return started;
+}
+
+int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
+    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Active);
+    std::vector<size_t> now;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        Page& p = pages_[i];
+        if (!wanted[i] || p.surface || p.failed || p.textures > 0) continue;
+        // Each on a thread of its own: a level's pages decode side by side.
+        start_decode(p);
+        now.push_back(i);
+    }
+    for (size_t i : now) {
+        finish_decode(pages_[i]);
+        pages_[i].resident = true;
+    }
+    return int(now.size());
+}
+
+}  // namespace zl
+
+namespace zl {
+
+void SpriteLibrary::follow_scenes(World& world) {
+    world.scenes().on_async_built = [this](const std::vector<std::shared_ptr<GameObject>>& roots) {
+        decode_pages_of(roots);
+    };
+    world.scenes().on_switched = [this, &world] {
+        keep_only_pages_of(world.roots());
+        prefetch_pages_of(world.roots());
+    };
 }
 
 }  // namespace zl

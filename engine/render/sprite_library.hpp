@@ -2,7 +2,12 @@
 // The sprites of the texture atlases the build packs into build/assets/atlas/: where each one
 // sits on its page, its pivot and pixels per unit. Page images load on first use; textures are
 // made per SDL_Renderer by the renderer. With no atlas at all every lookup simply misses.
+//
+// A page's pixels live once: decoded here, then handed to the renderer's texture, after which
+// the decoded copy of a page read from a file is let go (it can be read again). A scene change
+// lets go of the pages the new scene does not draw with.
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,14 +33,22 @@ struct SpriteInfo {
 };
 
 class GameObject;
+class World;
 
 class SpriteLibrary {
   public:
+    struct Decoded {
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
     struct Page {
-        std::filesystem::path file;
-        SDL_Surface* surface = nullptr;  // loaded on first use
+        std::filesystem::path file;      // empty: pixels made in memory, never read again
+        SDL_Surface* surface = nullptr;  // decoded on first use, until a texture holds them
         bool failed = false;
-        uint32_t version = 0;  // bumps when the page's pixels are replaced
+        uint32_t version = 0;          // bumps when the page's pixels are replaced
+        bool resident = false;         // decoded for the scene on show (or the one loading)
+        int textures = 0;              // renderers holding the pixels as a texture
+        std::future<Decoded> pending;  // decoding on a worker thread
     };
 
     SpriteLibrary() = default;
@@ -61,22 +74,64 @@ class SpriteLibrary {
 
     const SpriteInfo* find(std::string_view name) const;
     size_t size() const { return sprites_.size(); }
-    // The page's pixels (loads the PNG on first call); nullptr if it cannot be read.
+    // The page's pixels (loads the PNG when they are not in memory); nullptr if it cannot be
+    // read. Once a renderer holds the page as a texture the pixels may be let go again: use
+    // them at once, never keep the pointer.
     SDL_Surface* page_surface(int page);
+    // A renderer made a texture of the page (its pixels may go now) / let go of it.
+    void hold_as_texture(int page);
+    void release_texture(int page);
+    // Decoded for the scene on show, as a surface or as some renderer's texture.
+    bool page_resident(int page) const {
+        return page >= 0 && page < int(pages_.size()) && pages_[size_t(page)].resident;
+    }
+    // Lets go of every page read from a file that none of these objects names (their sprites,
+    // images, terrain or any field of a behaviour); returns how many went. Renderers drop their
+    // textures of those pages on their next draw (residency() changes).
+    int keep_only_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
+    uint64_t residency() const { return residency_; }
+    // PNG decodes so far (first reads and reads again after a page was let go).
+    int decode_count() const { return decodes_; }
+    // Keeps decoded pixels beside the renderers' textures (they are let go otherwise); for
+    // comparing pictures drawn either way.
+    bool keep_decoded = false;
     const Page* page(int i) const {
         return i >= 0 && i < int(pages_.size()) ? &pages_[i] : nullptr;
     }
     size_t page_count() const { return pages_.size(); }
-    // Decodes every page that the sprites named by these objects' SpriteRenderers and Images
-    // (active or not) sit on; returns how many pages were decoded now.
+    // Decodes every page that the active objects' sprites, images, terrain or behaviours' fields
+    // name and no renderer holds yet, each on a worker thread; returns how many were decoded.
     int decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
-    // Bumped whenever sprites or pages change, so renderers can drop stale textures.
+    // Decodes of the pages the active objects draw with, started on worker threads without
+    // waiting; the first page_surface() of a page waits for its own. Returns how many started.
+    int prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
+    // Wires a world's scene changes to this library: an asynchronous load decodes the new
+    // scene's pages during its last step (the loading panel's), so its first frame need not;
+    // every switch lets go of the pages the new scene does not name and starts decoding, side
+    // by side, those its active objects draw with.
+    void follow_scenes(World& world);
+    // Bumped whenever sprites or pages change.
     uint64_t generation() const { return generation_; }
+    // Bumped when every page goes (clear()): renderers drop all their page textures.
+    uint64_t epoch() const { return epoch_; }
 
   private:
+    // Shown: the sprites, images and terrain of active objects; Active: also any string field
+    // of their behaviours that names a sprite (what they spawn or switch to); Named: the same
+    // for every object, active or not.
+    enum class Wanted { Shown, Active, Named };
+    std::vector<bool> pages_wanted_by(const std::vector<std::shared_ptr<GameObject>>& roots,
+                                      Wanted which) const;
+    void start_decode(Page& p);
+    void finish_decode(Page& p);
+    void free_pixels(Page& p);
+
     std::unordered_map<std::string, SpriteInfo> sprites_;
     std::vector<Page> pages_;
     uint64_t generation_ = 1;
+    uint64_t epoch_ = 1;
+    uint64_t residency_ = 1;
+    int decodes_ = 0;
 };
 
 }  // namespace zl

@@ -98,6 +98,7 @@ void SceneManager::switch_to(const SceneInfo& s, std::vector<std::shared_ptr<Gam
     active_name_ = s.name;
     for (auto& r : roots) world_.attach(std::move(r));
     world_.notify_scene_loaded();
+    if (on_switched) on_switched();
 }
 
 void SceneManager::advance() {

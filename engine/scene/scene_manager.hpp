@@ -61,6 +61,9 @@ class SceneManager {
     // replace the old ones: the window decodes the art they draw with here, during the loading
     // panel, so the new scene's first frame is on time.
     std::function<void(const std::vector<std::shared_ptr<GameObject>>&)> on_async_built;
+    // Runs once a scene has taken the old one's place (every load, at once or asynchronous),
+    // its objects attached: the window lets go of the art the old scene drew with here.
+    std::function<void()> on_switched;
 
     // Called by the world at its flush points.
     void advance();

@@ -57,13 +57,11 @@ void Harness::touch_end(int64_t id) {
 }
 
 void Harness::key_down(const std::string& key) {
-    world_->input().keys_held.insert(key);
-    world_->input().keys_down.insert(key);
+    world_->input().key_press(key);
 }
 
 void Harness::key_up(const std::string& key) {
-    world_->input().keys_held.erase(key);
-    world_->input().keys_up.insert(key);
+    world_->input().key_release(key);
 }
 
 void Harness::pad_connect(int pad) {
@@ -106,7 +104,7 @@ void Harness::pad_stick(float x, float y, int pad) {
 }
 
 void Harness::back_key() {
-    world_->input().back_pressed = true;
+    world_->input().press_back();
 }
 
 GameObject* Harness::find_path(std::string_view path) {
@@ -154,11 +152,11 @@ bool Harness::click_button(std::string_view path) {
 }
 
 void Harness::type_text(const std::string& utf8) {
-    world_->input().text_input += utf8;
+    world_->input().type_text(utf8);
 }
 
 void Harness::backspace(int presses) {
-    world_->input().backspaces += presses;
+    world_->input().erase(presses);
 }
 
 }  // namespace zl::testkit

@@ -20,16 +20,10 @@ namespace {
 float velocity_blend(float dt) {
     return std::min(1.0f, dt * 10);
 }
-
-float reference_height(World& w) {
-    float h = w.has_content() ? w.content().settings().reference_resolution.y : 720.0f;
-    return h > 0 ? h : 720.0f;
-}
 }  // namespace
 
 float canvas_scale(World& w) {
-    float screen_h = w.input().screen_size.y;
-    return screen_h > 0 ? screen_h / reference_height(w) : 1.0f;
+    return canvas_scale_for(w, w.input().screen_size);
 }
 
 Vec2 screen_to_canvas(World& w, Vec2 screen_px) {

@@ -21,7 +21,7 @@ class ScrollView;
 class InputField;
 class Button;
 
-// Screen pixels per canvas unit: the canvas matches the screen's height to the reference height.
+// Screen pixels per canvas unit on the current screen (canvas_scale_for, rect_transform.hpp).
 float canvas_scale(World& w);
 Vec2 screen_to_canvas(World& w, Vec2 screen_px);
 Vec2 canvas_to_screen(World& w, Vec2 canvas);

@@ -139,6 +139,41 @@ void Button::release() {
         if (l) l();
 }
 
+const char* button_use_name(ButtonUse how) {
+    switch (how) {
+        case ButtonUse::Click:
+            return "click";
+        case ButtonUse::Press:
+            return "press";
+        case ButtonUse::Release:
+            return "release";
+    }
+    return "click";
+}
+
+void use_button(Button& b, ButtonUse how) {
+    if (InputObserver* obs = b.world().input().observer) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::Button;
+        e.name = button_use_name(how);
+        e.path = b.world().index_path(b.object());
+        auto all = b.object().get_all<Button>();
+        e.id = std::find(all.begin(), all.end(), &b) - all.begin();
+        obs->input_event(e);
+    }
+    switch (how) {
+        case ButtonUse::Click:
+            b.click();
+            break;
+        case ButtonUse::Press:
+            b.press();
+            break;
+        case ButtonUse::Release:
+            b.release();
+            break;
+    }
+}
+
 void Button::validate(const ReadContext& ctx, const std::string& json_path) const {
     auto check = [&](const std::vector<Binding>& list, const char* field) {
         for (size_t i = 0; i < list.size(); ++i) {

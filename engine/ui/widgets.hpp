@@ -100,6 +100,12 @@ class Button : public Component {
     static void describe(Describe<Button>& d);
 };
 
+// How a driver standing in for the player (the autopilot) works a button without a finger.
+enum class ButtonUse { Click, Press, Release };
+// Does it, after telling the world's input observer (a recording keeps it for its replay).
+void use_button(Button& b, ButtonUse how);
+const char* button_use_name(ButtonUse how);
+
 class Slider : public Component {
   public:
     float min_value = 0, max_value = 1, value = 0;

@@ -609,12 +609,9 @@ bool Autopilot::use_button(zl::World& w, const char* handler) {
     for (auto& u : it->second) {
         zl::Button* b = u.button.get();
         if (!b || !b->object().active_in_hierarchy() || !b->enabled() || !b->interactable) continue;
-        if (u.list == 0)
-            b->click();
-        else if (u.list == 1)
-            b->press();
-        else
-            b->release();
+        zl::use_button(*b, u.list == 0   ? zl::ButtonUse::Click
+                           : u.list == 1 ? zl::ButtonUse::Press
+                                         : zl::ButtonUse::Release);
         return true;
     }
     return false;

@@ -9,30 +9,31 @@ std::string AutopilotRun::line() const {
     return fmt::format("result: {}  time: {:.2f}  coins: {}", name, time_sec, coins);
 }
 
+bool AutopilotRun::before_frame(zl::World& w, Autopilot& ap, const Limits& limits, double start) {
+    ap.step(w);
+    bool over = ap.result() != Autopilot::Running;
+    if (!over && !ap.bound() && w.time().time - start >= limits.find_rider_sec)
+        over = no_rider = timed_out = true;
+    if (!over && (w.quit_requested() || frames >= limits.max_frames ||
+                  w.time().time - start >= limits.max_game_sec))
+        over = timed_out = true;
+    if (!over) return true;
+    result = ap.result();
+    time_sec = timed_out ? w.time().time - start : ap.time_sec();
+    coins = ap.coins_earned();
+    return false;
+}
+
 AutopilotRun AutopilotRun::play(zl::World& w, Autopilot& ap, const Limits& limits,
                                 const std::function<void(zl::World&)>& after_frame) {
     AutopilotRun run;
     const double start = w.time().time;
-    for (;;) {
-        ap.step(w);
-        if (ap.result() != Autopilot::Running) break;
-        if (!ap.bound() && w.time().time - start >= limits.find_rider_sec) {
-            run.no_rider = run.timed_out = true;
-            break;
-        }
-        if (w.quit_requested() || run.frames >= limits.max_frames ||
-            w.time().time - start >= limits.max_game_sec) {
-            run.timed_out = true;
-            break;
-        }
+    while (run.before_frame(w, ap, limits, start)) {
         w.frame(limits.frame_dt_sec);
         w.input().begin_frame();
         ++run.frames;
         if (after_frame) after_frame(w);
     }
-    run.result = ap.result();
-    run.time_sec = run.timed_out ? w.time().time - start : ap.time_sec();
-    run.coins = ap.coins_earned();
     return run;
 }
 

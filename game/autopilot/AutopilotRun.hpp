@@ -29,6 +29,11 @@ struct AutopilotRun {
     // "result: victory  time: 84.32  coins: 37" ("result: timeout" when capped).
     std::string line() const;
 
+    // The part of a frame before World::frame: the autopilot's step, then the checks that end
+    // the run (a result, no rider, the caps, a quit). False once the run is over, with this
+    // filled in; a loop of its own (the window's) calls it once a frame and counts frames.
+    bool before_frame(zl::World& w, Autopilot& ap, const Limits& limits, double start_time);
+
     // Steps the world (autopilot step, frame, input edges cleared) until a result, the cap, or
     // a quit. after_frame, if set, runs after each frame.
     static AutopilotRun play(zl::World& w, Autopilot& ap, const Limits& limits,

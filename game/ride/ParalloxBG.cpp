@@ -22,10 +22,13 @@ void ParalloxBG::fixed_update() {
     // How far the camera has carried the layer's window past its base, in world units.
     float t = cx * (1 - parallxeffect);
     if (lenght <= 0) return;
+    // Three copies make the layer: each jumps over the other two, ahead or back. A copy that
+    // just jumped ahead sits two widths in front of the window, so the way back takes more than
+    // two widths behind: else it would drop straight back one width, onto another copy.
     if (t > startpos + lenght)
-        startpos += 3 * lenght;  // three copies make the layer: jump over the other two
-    else if (t < startpos - lenght)
-        startpos -= lenght;
+        startpos += 3 * lenght;
+    else if (t < startpos - 2 * lenght)
+        startpos -= 3 * lenght;
 }
 
 void ParalloxBG::describe(zl::Describe<ParalloxBG>& d) {

@@ -1,5 +1,6 @@
 #pragma once
-// One backdrop sprite of a parallax layer: follows a share of the camera's motion and hops ahead.
+// One backdrop sprite of a parallax layer of three copies: follows a share of the camera's motion
+// and hops over the other two copies when the camera leaves it behind (or ahead).
 #include "engine/core/registry.hpp"
 
 namespace zulan {

@@ -139,10 +139,7 @@ void ScoreAutopilot::set_button(zl::World& w, const char* name, bool& held, bool
     zl::GameObject* o = w.find(name);
     auto* b = o ? o->get<zl::Button>() : nullptr;
     if (!b || !o->active_in_hierarchy()) return;
-    if (want)
-        b->press();
-    else
-        b->release();
+    zl::use_button(*b, want ? zl::ButtonUse::Press : zl::ButtonUse::Release);
     held = want;
 }
 
@@ -206,7 +203,7 @@ void ScoreAutopilot::step(zl::World& w) {
         // The continue, when the saved coins pay for it.
         if (w.store().get_int("coin") >= gamemanager2::kContinueCost) {
             if (zl::GameObject* o = w.find("Btn_ads"))
-                if (auto* b = o->get<zl::Button>()) b->click();
+                if (auto* b = o->get<zl::Button>()) zl::use_button(*b, zl::ButtonUse::Click);
             out_of_fuel_since_ = -1;
         } else if (w.time().time - out_of_fuel_since_ > 0.5) {
             result_ = OutOfFuel;

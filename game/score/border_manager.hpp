@@ -17,7 +17,9 @@ class border_manager : public zl::Behaviour {
     zl::Ref<zl::GameObject> Panel_loading;
     zl::Ref<zl::AudioSource> sound;  // click sound, on this object
 
-    static constexpr float kTabUp = 10.11273f, kTabDown = -15.2f;
+    // Anchored heights of a tab hung from the top edge: the chosen one hangs lower. Both keep the
+    // whole tab on the screen.
+    static constexpr float kTabUp = -10, kTabDown = -36;
 
     void start() override;
     void btn_Select(int index);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <sys/wait.h>
@@ -94,7 +96,21 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
         {"--headless --content /nonexistent/zulan",
          "--content /nonexistent/zulan: no content folder"},
         {"--check-content --content /nonexistent/zulan", "no content folder"},
+        {"--scene menu --autopilot --story", "--autopilot --story needs --headless"},
+        {"--scene menu --gpu --software", "--gpu and --software: choose one"},
         {"--bogus", "unknown option --bogus"},
+        {"--headless --scene menu --record", "--record needs a value"},
+        {"--headless --scene menu --record ''", "--record takes a file name"},
+        {"--headless --replay ''", "--replay takes a file name"},
+        {"--headless --replay", "--replay needs a value"},
+        {"--headless --replay /nonexistent/a.rec",
+         "--replay /nonexistent/a.rec: no such recording"},
+        {"--headless --replay a.rec --record b.rec", "it does not make one"},
+        {"--headless --replay a.rec --autopilot", "no --autopilot"},
+        {"--headless --replay a.rec --frames 5", "no --frames"},
+        {"--headless --replay a.rec --click x", "no --click"},
+        {"--headless --scene menu --frames 2 --record /nonexistent/dir/a.rec",
+         "--record /nonexistent/dir/a.rec: cannot write it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -113,11 +129,124 @@ TEST_F(Binary, AWindowWithoutADisplayExitsTwo) {
     EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
 }
 
+// The autopilot in a window plays the ride the headless autopilot plays: the same frames, the
+// same result line.
+TEST(BinaryRide, TheWindowedAutopilotPlaysTheHeadlessRide) {
+    const fs::path data = fs::temp_directory_path() / ("zulan-ride-" + std::to_string(::getpid()));
+    const std::string common = "--scene ride_1 --autopilot --frames 150 --seed 3 --content " +
+                               std::string(ZULAN_CONTENT_DIR) + " --data-dir " + data.string();
+    auto headless = run("--headless " + common);
+    auto window = run(common, "timeout 60 env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ");
+    fs::remove_all(data);
+    EXPECT_EQ(WEXITSTATUS(headless.status), 0) << headless.out;
+    EXPECT_EQ(WEXITSTATUS(window.status), 0) << window.out;
+    auto line = [](const std::string& out) {
+        size_t at = out.find("result: ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    EXPECT_NE(line(headless.out), "") << headless.out;
+    EXPECT_EQ(line(window.out), line(headless.out)) << window.out;
+}
+
 // The edges of what is accepted still run.
 TEST_F(Binary, GoodNumbersAndScenesByIndexRun) {
     auto r = run("--headless --scene 0 --frames 0 --seed 18446744073709551615 " + flags());
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
     EXPECT_NE(r.out.find("scene: menu (0)  frames: 0"), std::string::npos) << r.out;
+}
+
+// Recorded runs of the real game played again: a story ride and a score level on the autopilot,
+// and a walk from the menu into a ride by taps. Each replay ends in the recorded state hash, on a
+// data folder of its own (the progress the run started from is in the file).
+struct Recorded : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("zulan-rec-" + std::to_string(::getpid()));
+    void SetUp() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string data(const char* name) { return " --data-dir " + (dir / name).string(); }
+    std::string rec(const char* name) { return (dir / (std::string(name) + ".rec")).string(); }
+    static std::string end_hash(const std::string& file) {
+        std::ifstream in(file);
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        std::smatch m;
+        std::regex_search(last, m, std::regex("\"hash\":\"([0-9a-f]{16})\""));
+        return m.size() > 1 ? m[1].str() : "";
+    }
+};
+
+TEST_F(Recorded, ReplaysEndInTheRecordedStateHash) {
+    const std::string walk =
+        " --click Canvas/panel_buttns/btn_play --click Canvas/panel_choose/card_story"
+        " --click Canvas/Panel_map/map_view/continer/level_0 --frames 200";
+    // The first walk sees the opening story; the second, on the same profile, rides.
+    ASSERT_EQ(run("--headless --scene menu" + walk + data("walk")).status, 0);
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* says;  // in the recorded run's output
+    } cases[] = {
+        {"ride", "--headless --scene ride_1 --autopilot --seed 3", "result: victory"},
+        {"score", "--headless --scene score_1 --autopilot --seed 5", "result: "},
+        {"walk", "--headless --scene menu" + walk, "scene: ride_1 (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(c.args + " --record " + rec(c.name) + data(c.name));
+        ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        const std::string hash = end_hash(rec(c.name));
+        ASSERT_FALSE(hash.empty()) << "no end line in the recording";
+        auto p = run("--headless --replay " + rec(c.name) + data("elsewhere"));
+        EXPECT_EQ(WEXITSTATUS(p.status), 0) << p.out;
+        EXPECT_NE(p.out.find("hash: " + hash + "  recorded: " + hash + "  same"), std::string::npos)
+            << p.out;
+    }
+}
+
+TEST_F(Recorded, BrokenCutShortOrForeignRecordingsAreRefused) {
+    const std::string file = rec("ride");
+    ASSERT_EQ(
+        run("--headless --scene ride_1 --autopilot --seed 3 --record " + file + data("d")).status,
+        0);
+    std::string text;
+    {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    }
+    auto variant = [&](const char* name, const std::string& body) {
+        std::ofstream(dir / name) << body;
+        return (dir / name).string();
+    };
+    // A byte flipped inside a line, the file cut in half, content from elsewhere.
+    write(dir / "small/project.json", R"({"format": 1, "tags": ["Untagged"]})");
+    write(dir / "small/build_list.json", R"({"format": 1, "scenes": ["menu"]})");
+    write(dir / "small/scenes/menu.json", R"({"format": 1, "objects": []})");
+    std::string flipped = text;
+    flipped[text.find("\"down\"") + 1] = 'x';
+    std::string other = text;
+    other.replace(other.find("\"content\":\"") + 11, 16, "0000000000000000");
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--replay " + variant("flipped", flipped), "unknown event kind \"xown\""},
+        {"--replay " + variant("half", text.substr(0, text.find('\n', text.size() / 2) - 3)),
+         ": not JSON"},
+        {"--replay " + variant("cut", text.substr(0, text.rfind("{\"end\""))), "cut short"},
+        {"--replay " + variant("other", other), "recorded on other content"},
+        {"--replay " + file + " --scene ride_2", "recorded in scene \"ride_1\", not \"ride_2\""},
+        {"--replay " + file + " --content " + (dir / "small").string(),
+         "recorded in a scene this content lacks (--scene ride_1: no scene named \"ride_1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = run("--headless " + c.args + data("d"));
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("replay: "), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

@@ -196,7 +196,8 @@ namespace {
 // A mouse click faster than a frame (down and up between two frames) is still a click.
 TEST_F(UiBinding, AClickWithinOneFrameStillPressesAndClicks) {
     json scene = scene_with(json::array({binding("add", 100)}));
-    scene["objects"][0]["children"][0]["components"][2]["on_press"] = json::array({binding("add", 1)});
+    scene["objects"][0]["children"][0]["components"][2]["on_press"] =
+        json::array({binding("add", 1)});
     h.content().add_scene("menu", scene);
     ASSERT_TRUE(h.load("menu"));
     Probe* p = h.find("GameManager")->get<Probe>();

@@ -100,9 +100,47 @@ TEST_F(UiLayout, TheSafeAreaInsetsTheCanvas) {
     Rect canvas_rect;
     ASSERT_TRUE(element_rect(c, canvas_rect));
     EXPECT_EQ(canvas_rect, (Rect{80, 10, 1480, 690}));
+    // A backdrop that bleeds reaches under the cutouts; what lies inside it follows it.
+    GameObject& backdrop = element(c, "backdrop", {0, 0}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    backdrop.get<RectTransform>()->anchor_max = {1, 1};
+    backdrop.get<RectTransform>()->bleed = true;
+    EXPECT_EQ(backdrop.get<RectTransform>()->canvas_rect(), (Rect{0, 0, 1600, 720}));
+    GameObject& sun = element(backdrop, "sun", {0, 0}, {100, 100}, {0, 1}, {0, 1});
+    EXPECT_EQ(sun.get<RectTransform>()->canvas_rect(), (Rect{0, 620, 100, 100}));
+    // Only an element right under its canvas bleeds: deeper down it keeps to its parent.
+    GameObject& inner = element(full, "inner", {0, 0}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    inner.get<RectTransform>()->anchor_max = {1, 1};
+    inner.get<RectTransform>()->bleed = true;
+    EXPECT_EQ(inner.get<RectTransform>()->canvas_rect(), (Rect{80, 10, 1480, 690}));
     // Insets wider than the screen leave an empty area, never a negative one.
     h.world().input().safe_area = {3000, 0, 3000, 0};
     EXPECT_EQ(full.get<RectTransform>()->canvas_rect().w, 0);
+}
+
+// Screens narrower than the reference's shape keep the reference width and grow taller instead,
+// so a layout made for the reference still fits across: a 4:3 tablet (1024 x 768) has a canvas
+// of 1280 x 960 units at 0.8 pixels each; 16:10 one of 1280 x 800.
+TEST_F(UiLayout, ANarrowScreenKeepsTheReferenceWidthAndGrowsTaller) {
+    GameObject& c = canvas();
+    GameObject& tr = element(c, "top right", {-10, -10}, {100, 50}, {1, 1}, {1, 1});
+    GameObject& mid = element(c, "middle", {0, 0}, {1280, 100});
+    for (auto [screen, canvas_size] : {std::pair{Vec2{1024, 768}, Vec2{1280, 960}},
+                                       {Vec2{1920, 1200}, Vec2{1280, 800}},
+                                       {Vec2{2400, 1080}, Vec2{1600, 720}}}) {
+        h.world().input().screen_size = screen;
+        SCOPED_TRACE(screen.x);
+        EXPECT_EQ(ui_root_rect(h.world()), (Rect{0, 0, canvas_size.x, canvas_size.y}));
+        EXPECT_EQ(tr.get<RectTransform>()->canvas_rect(),
+                  (Rect{canvas_size.x - 110, canvas_size.y - 60, 100, 50}));
+        // A bar as wide as the reference fits across every one of them.
+        const Rect bar = mid.get<RectTransform>()->canvas_rect();
+        EXPECT_GE(bar.x, 0);
+        EXPECT_LE(bar.x + bar.w, canvas_size.x);
+        EXPECT_FLOAT_EQ(canvas_scale(h.world()), screen.y / canvas_size.y);
+    }
+    // Touches follow: the top-right corner of a 4:3 screen is the canvas's.
+    h.world().input().screen_size = {1024, 768};
+    EXPECT_EQ(screen_to_canvas(h.world(), {1024, 768}), (Vec2{1280, 960}));
 }
 
 TEST_F(UiLayout, TouchesLandWhereTheElementIsDrawn) {

@@ -11,7 +11,9 @@
 #include "engine/physics/physics_scene.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/scene/content.hpp"
 #include "engine/testing/harness.hpp"
+#include "game/autopilot/Autopilot.hpp"
 #include "game/game_types.hpp"
 #include "game/ride/ParalloxBG.hpp"
 #include "game/ride/bg.hpp"
@@ -68,7 +70,7 @@ TEST_F(Parallax, MeasuresItselfAndFollowsItsShareOfTheCamera) {
     EXPECT_FLOAT_EQ(layer->startpos, 0) << "the window (3) is within one width of the base";
 }
 
-TEST_F(Parallax, HopsThreeWidthsAheadButOnlyOneWidthBack) {
+TEST_F(Parallax, HopsThreeWidthsAheadOrBack) {
     struct Case {
         const char* what;
         float cam_x;
@@ -79,8 +81,9 @@ TEST_F(Parallax, HopsThreeWidthsAheadButOnlyOneWidthBack) {
         {"inside the window", 6, 0},
         {"just past the front edge", 8.2f, 12},
         {"far past: still one hop per step", 40, 12},
-        {"just behind the back edge", -8.2f, -4},
-        {"far behind: one width per step", -40, -4},
+        {"one width behind: where a copy lands that just hopped ahead", -8.2f, 0},
+        {"just over two widths behind", -16.2f, -12},
+        {"far behind: one hop per step", -40, -12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -342,3 +345,50 @@ TEST_F(BackdropTest, WheelTurnsTwentyDegreesClockwisePerFrameAtAnyFrameRate) {
 }
 
 }  // namespace
+
+// --- the backdrop layers of the real rides ---
+
+// The copies of one backdrop layer (the far parallax copies, the near tiles) stand on different
+// spots the whole ride: two on one spot are drawn twice and leave the layer a copy short.
+TEST(BackdropLevels, NoTwoCopiesOfALayerShareASpot) {
+    zulan::register_game_types(Registry::global());
+    testkit::Harness probe;
+    std::vector<std::string> rides;
+    for (const SceneInfo& s : probe.content().build_list())
+        if (s.exists && s.name.rfind("ride_", 0) == 0) rides.push_back(s.name);
+    ASSERT_FALSE(rides.empty());
+    for (const std::string& ride : rides) {
+        SCOPED_TRACE(ride);
+        testkit::Harness h;
+        h.world().input().screen_size = {1280, 720};
+        ASSERT_TRUE(h.load(ride));
+        zulan::Autopilot pilot;
+        // The busiest ride all the way to its end, the others through their first ten seconds.
+        const int frames = ride == "ride_18" ? 60 * 120 : 600;
+        int checked = 0;
+        for (int f = 0; f < frames && pilot.result() == zulan::Autopilot::Running; ++f) {
+            pilot.step(h.world());
+            h.step();
+            for (const char* layer : {"bg_far", "bg_near"}) {
+                GameObject* root = h.find(layer);
+                if (!root) continue;
+                std::vector<GameObject*> copies;
+                root->walk([&](GameObject& o) {
+                    if (!o.active_in_hierarchy()) return false;
+                    if (auto* sr = o.get<SpriteRenderer>(); sr && sr->enabled())
+                        copies.push_back(&o);
+                    return true;
+                });
+                for (size_t i = 0; i < copies.size(); ++i)
+                    for (size_t j = i + 1; j < copies.size(); ++j) {
+                        Vec2 a = copies[i]->position(), b = copies[j]->position();
+                        ASSERT_FALSE(std::fabs(a.x - b.x) < 0.01f && std::fabs(a.y - b.y) < 0.01f)
+                            << layer << ": " << copies[i]->name << " and " << copies[j]->name
+                            << " both at x " << a.x << " on frame " << f;
+                    }
+                checked += copies.size() > 1;
+            }
+        }
+        EXPECT_GT(checked, 0) << "no backdrop layer with copies";
+    }
+}

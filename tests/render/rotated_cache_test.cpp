@@ -1,0 +1,110 @@
+// Software drawing keeps a rotated sprite turned to its angle (to the whole degree) after its
+// second frame: the kept copy must land where SDL's own rotated draw put the sprite, look like
+// it, and come out the same byte for byte every frame.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/render/render_fixture.hpp"
+
+namespace zl::render_test {
+namespace {
+
+// 120 x 80 px in four colours, with a see-through corner, so a misplaced, mirrored or wrongly
+// turned copy shows.
+SDL_Surface* quarters() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 120, 80, 32, SDL_PIXELFORMAT_ARGB8888);
+    const Uint32 colours[4] = {
+        SDL_MapRGBA(s->format, 255, 0, 0, 255), SDL_MapRGBA(s->format, 0, 0, 255, 255),
+        SDL_MapRGBA(s->format, 255, 255, 0, 255), SDL_MapRGBA(s->format, 0, 0, 0, 0)};
+    for (int y = 0; y < 80; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < 120; ++x) row[x] = colours[(x >= 60) + 2 * (y >= 40)];
+    }
+    return s;
+}
+
+std::vector<Uint32> pixels(const OffscreenTarget& t) {
+    SDL_Surface* s = t.surface();
+    std::vector<Uint32> out;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        out.insert(out.end(), row, row + s->w);
+    }
+    return out;
+}
+
+// The middle of what is not the green background.
+Vec2 centroid(const std::vector<Uint32>& px, int w) {
+    double sx = 0, sy = 0, n = 0;
+    for (size_t i = 0; i < px.size(); ++i)
+        if ((px[i] & 0xFFFFFFu) != 0x00FF00u) {
+            sx += double(i % size_t(w));
+            sy += double(i / size_t(w));
+            ++n;
+        }
+    return n > 0 ? Vec2{float(sx / n), float(sy / n)} : Vec2{-1, -1};
+}
+
+using RotatedCache = RenderFixture;
+
+TEST_F(RotatedCache, KeptCopiesLandWhereTheRotatedDrawWasAndLookLikeIt) {
+    add_camera();
+    // Pivot off the middle, so the copy's place depends on turning about the right point.
+    sprites.add_sprite("quarters", quarters(), {0.2f, 0.3f}, 100);
+    struct Case {
+        float degrees;
+        bool flip_x;
+        Vec2 scale;
+        Vec2 pos;
+    } cases[] = {
+        {37, false, {1, 1}, {0, 0}},
+        {-120, false, {1, 1}, {1.3f, -0.71f}},
+        {200, true, {1, 1}, {-2.05f, 1.1f}},
+        {90, false, {1.5f, 0.8f}, {0.4f, 0.4f}},
+        {37 + 720, false, {-1, 1}, {3, -2}},
+        {143.4f, false, {1, -1}, {-4.4f, -1.37f}},
+        {180, false, {1, -1}, {-4.4f, -1.37f}},
+        {37.3f, false, {1, 1}, {2.4f, 1.37f}},
+        {-30.45f, false, {1, -1}, {-4.4f, -1.37f}},
+        {3, true, {2.2f, 2.2f}, {0.13f, 0.07f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.degrees << " degrees, flip " << c.flip_x
+                                          << ", scale " << c.scale.x << "x" << c.scale.y);
+        world().clear_scene();
+        add_camera();
+        auto& sr = add_sprite("turned", "quarters", c.pos);
+        sr.flip_x = c.flip_x;
+        sr.object().set_local_rotation(c.degrees);
+        sr.object().set_local_scale(c.scale);
+        Renderer r(target.renderer(), nullptr, &sprites);
+        r.draw(world());
+        const std::vector<Uint32> first = pixels(target);  // SDL turns the sprite as it draws
+        r.draw(world());
+        const std::vector<Uint32> cached = pixels(target);  // the kept copy
+        r.draw(world());
+        EXPECT_EQ(pixels(target), cached) << "kept copies differ from frame to frame";
+        Vec2 a = centroid(first, 1280), b = centroid(cached, 1280);
+        EXPECT_NEAR(a.x, b.x, 1.0) << "the copy landed elsewhere";
+        EXPECT_NEAR(a.y, b.y, 1.0) << "the copy landed elsewhere";
+        // Edges may move by a pixel (the angle is rounded to a degree, the place to a pixel).
+        long total = 0;
+        size_t far = 0, drawn = 0;
+        for (size_t i = 0; i < first.size(); ++i) {
+            int d = 0;
+            for (int sh : {0, 8, 16})
+                d += std::abs(int((first[i] >> sh) & 255) - int((cached[i] >> sh) & 255));
+            total += d;
+            far += d > 96;
+            drawn += (first[i] & 0xFFFFFFu) != 0x00FF00u;
+        }
+        ASSERT_GT(drawn, 3000u);
+        EXPECT_LT(double(far) / double(drawn), 0.06) << "pixels far off";
+        EXPECT_LT(double(total) / double(drawn), 20.0) << "mean difference per drawn pixel";
+    }
+}
+
+}  // namespace
+}  // namespace zl::render_test
