@@ -5,10 +5,19 @@
 
 namespace zl {
 
+float Camera::half_height(Vec2 screen) const {
+    if (min_aspect > 0 && screen.x > 0 && screen.y > 0) {
+        float aspect = screen.x / screen.y;
+        if (aspect < min_aspect) return orthographic_size * min_aspect / aspect;
+    }
+    return orthographic_size;
+}
+
 Rect Camera::view_rect(Vec2 screen) const {
-    float h = orthographic_size * 2;
+    float h = half_height(screen) * 2;
     float w = screen.y > 0 ? h * screen.x / screen.y : h;
     Vec2 c = object().position();
+    c.y += h / 2 - orthographic_size;  // a taller view keeps its bottom edge
     return {c.x - w / 2, c.y - h / 2, w, h};
 }
 
@@ -44,7 +53,8 @@ Camera* Camera::main(World& w) {
 void Camera::describe(Describe<Camera>& d) {
     d.field("orthographic_size", &Camera::orthographic_size)
         .field("background", &Camera::background)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth)
+        .field("min_aspect", &Camera::min_aspect);
 }
 
 }  // namespace zl

@@ -78,6 +78,7 @@ struct Renderer::Scaled {
     bool opaque = false;
     int uses = 0;  // frames that asked for it; made on the second
     uint64_t last_used = 0;
+    bool failed = false;  // SDL could not make it (no render targets): not tried again
     // A rotated copy: its box, and where the sprite's middle sits in it.
     int w = 0, h = 0;
     float mid_x = 0, mid_y = 0;
@@ -169,6 +170,7 @@ uint64_t Renderer::frame_signature(World& w) const {
                 visual = true;
             } else if (auto* img = dynamic_cast<Image*>(comp.get())) {
                 hs.s(img->sprite), hs.c(img->color), hs.i(img->filled), hs.i(int(img->fill_method));
+                hs.i(int(img->fit)), hs.v2(img->cover_keep);
                 hs.f(img->fill_amount);
                 visual = true;
             } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
@@ -230,7 +232,7 @@ void Renderer::draw(World& w) {
 void Renderer::draw_world(World& w, Vec2 screen) {
     Camera* cam = Camera::main(w);
     if (!cam || screen.y <= 0 || cam->orthographic_size <= 0) return;
-    float px_per_unit = screen.y / (2 * cam->orthographic_size);
+    float px_per_unit = screen.y / (2 * cam->half_height(screen));
     // Everything is drawn where it is between the last two physics steps, the camera too.
     float alpha = w.draw_alpha();
     Rect view = cam->view_rect(screen);
@@ -414,12 +416,21 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
     SDL_Color col = to_sdl(c);
     // Angles grow without end on spinning things; SDL's rotation wants them small.
     double angle = std::remainder(double(rotation_deg), 360.0);
-    if (std::fabs(angle) < 1e-3 && tex != white_ && draw_scaled(info->page, src, dst, flip, col)) {
-        ++stats_.sprites;
-        return;
-    }
-    if (std::fabs(angle) >= 1e-3 && tex != white_ &&
-        draw_rotated(info->page, src, dst, centre, angle, flip, col)) {
+    if (std::fabs(angle) < 1e-3) {
+        // Each edge on its nearest pixel line: sprites laid side by side (road, pavement and
+        // backdrop tiles) meet exactly, with no column between them left uncovered or half
+        // covered.
+        dst = snap_edges(dst);
+        if (tex != white_ && draw_scaled(info->page, src, dst, flip, col)) {
+            ++stats_.sprites;
+            return;
+        }
+        if (tex != white_ && !software_) {
+            draw_inset(tex, src, dst, flip, col);
+            ++stats_.sprites;
+            return;
+        }
+    } else if (tex != white_ && draw_rotated(info->page, src, dst, centre, angle, flip, col)) {
         ++stats_.sprites;
         return;
     }
@@ -428,6 +439,36 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
     // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise with y up.
     SDL_RenderCopyExF(sdl_, tex, &src, &dst, -angle, &centre, SDL_RendererFlip(flip));
     ++stats_.sprites;
+}
+
+SDL_FRect Renderer::snap_edges(const SDL_FRect& r) {
+    const float x0 = std::round(r.x), y0 = std::round(r.y);
+    return {x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
+void Renderer::draw_inset(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, int flip,
+                          SDL_Color col) {
+    if (dst.w <= 0 || dst.h <= 0) return;
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    // Filtering samples beside each output pixel's texel: drawn larger than its source, a
+    // sprite's outer pixels would blend in the atlas's clear padding and show a faint seam
+    // between tiles. Pulled in just enough that they sample the sprite's own edge texels.
+    const float ex = std::max(0.0f, 0.5f * (1 - float(src.w) / dst.w));
+    const float ey = std::max(0.0f, 0.5f * (1 - float(src.h) / dst.h));
+    float u0 = (float(src.x) + ex) / float(tw), u1 = (float(src.x + src.w) - ex) / float(tw);
+    float v0 = (float(src.y) + ey) / float(th), v1 = (float(src.y + src.h) - ey) / float(th);
+    if (flip & SDL_FLIP_HORIZONTAL) std::swap(u0, u1);
+    if (flip & SDL_FLIP_VERTICAL) std::swap(v0, v1);
+    const float x1 = dst.x + dst.w, y1 = dst.y + dst.h;
+    const SDL_Vertex v[4] = {{{dst.x, dst.y}, col, {u0, v0}},
+                             {{x1, dst.y}, col, {u1, v0}},
+                             {{x1, y1}, col, {u1, v1}},
+                             {{dst.x, y1}, col, {u0, v1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
 }
 
 // --- UI ---
@@ -507,6 +548,11 @@ void Renderer::draw_image(Image& img, const Rect& r, const Affine& m) {
             tex = page;
             src = {float(info->rect.x), float(info->rect.y), float(info->rect.w),
                    float(info->rect.h)};
+            if (img.fit == ImageFit::Cover) {
+                const Rect cut =
+                    cover_source({src.x, src.y, src.w, src.h}, r.w, r.h, img.cover_keep);
+                src = {cut.x, cut.y, cut.w, cut.h};
+            }
             SDL_QueryTexture(page, nullptr, nullptr, &tw, &th);
         } else {
             if (!info) log::content_warning("sprite", img.sprite);
@@ -872,7 +918,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
-    if (!wanted_again(e)) return nullptr;
+    if (!wanted_again(e) || e.failed) return nullptr;
     if (e.texture) return &e;
     const size_t bytes = size_t(bw) * size_t(bh) * 4;
     size_t rotated = 0;
@@ -884,6 +930,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     if (!page_tex) return nullptr;
     SDL_Texture* copy =
         SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    e.failed = !copy;
     if (!copy) return nullptr;
     // SDL turns the sprite into a clear box, with no blending: the box then holds exactly the
     // pixels (colour and coverage) that a blended draw would lay over the screen.
@@ -906,6 +953,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     SDL_SetRenderTarget(sdl_, before);
     if (!ok) {
         SDL_DestroyTexture(copy);
+        e.failed = true;
         return nullptr;
     }
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);

@@ -69,6 +69,9 @@ class Renderer {
     // Index of a sorting layer in the project's list; unknown names sort as the first layer
     // (with one content warning).
     static int sorting_layer_index(World& w, const std::string& name);
+    // A rectangle with each edge moved to its nearest whole pixel: rectangles that share an
+    // edge before keep sharing it after. Unrotated world sprites are drawn on it.
+    static SDL_FRect snap_edges(const SDL_FRect& r);
 
   private:
     struct TextTexture {
@@ -80,6 +83,10 @@ class Renderer {
 
     void draw_world(World& w, Vec2 screen);
     void draw_sprite(SpriteRenderer& sr, float px_per_unit, Vec2 screen_pivot, float rotation_deg);
+    // An accelerated draw of an unrotated sprite, its texture coordinates pulled in so that
+    // filtering never reaches past the sprite's own texels.
+    void draw_inset(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, int flip,
+                    SDL_Color col);
     // The columns of a terrain band inside the drawn view, as textured triangles.
     void draw_terrain(Terrain& t, const Rect& view, Vec2 screen);
     void draw_ui(World& w, Vec2 screen);

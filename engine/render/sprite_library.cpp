@@ -4,6 +4,10 @@
 #include <fstream>
 #include <functional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
@@ -33,8 +37,29 @@ int int_or(const json& j, const char* key, int fallback) {
     return it != j.end() && it->is_number() ? it->get<int>() : fallback;
 }
 
+// Page pixels are megabytes each and come and go with scenes (and the PNG's own decoded copy
+// goes as soon as it is converted). glibc raises its mmap threshold past the size of a freed big
+// block, after which such blocks stay in the heap (or a decoding thread's arena) once freed:
+// resident memory would keep every page a scene ever decoded. A fixed threshold keeps big
+// blocks mapped on their own, so freeing one gives it back.
+void return_big_blocks_to_the_system() {
+#ifdef __GLIBC__
+    static const bool once = mallopt(M_MMAP_THRESHOLD, 256 * 1024) != 0;
+    (void)once;
+#endif
+}
+
+// Decoding threads leave libpng's and zlib's smaller blocks free in arenas of their own, which
+// glibc keeps mapped: hand them back once a batch of decodes is over.
+void trim_heap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Safe on a worker thread: SDL keeps its error text per thread.
 SpriteLibrary::Decoded decode_png(const std::filesystem::path& file) {
+    return_big_blocks_to_the_system();
     SpriteLibrary::Decoded d;
     if (file.empty()) {
         d.error = "no file named";
@@ -82,6 +107,7 @@ void SpriteLibrary::clear() {
     }
     pages_.clear();
     sprites_.clear();
+    decoding_ = 0;
     ++generation_;
     ++epoch_;
 }
@@ -215,6 +241,7 @@ void SpriteLibrary::start_decode(Page& p) {
     static const bool png_ready = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     (void)png_ready;
     p.pending = std::async(std::launch::async, decode_png, p.file);
+    ++decoding_;
 }
 
 void SpriteLibrary::finish_decode(Page& p) {
@@ -223,8 +250,10 @@ void SpriteLibrary::finish_decode(Page& p) {
         p.failed = true;
         return;
     }
-    Decoded d = p.pending.valid() ? p.pending.get() : decode_png(p.file);
+    const bool threaded = p.pending.valid();
+    Decoded d = threaded ? p.pending.get() : decode_png(p.file);
     ++decodes_;
+    if (threaded && --decoding_ == 0) trim_heap();
     if (!d.surface) {
         p.failed = true;
         log::error("atlas page {}: {}", p.file.string(), d.error);
@@ -240,6 +269,7 @@ void SpriteLibrary::free_pixels(Page& p) {
     if (p.pending.valid()) {
         Decoded d = p.pending.get();
         if (d.surface) SDL_FreeSurface(d.surface);
+        if (--decoding_ == 0) trim_heap();
     }
     if (p.surface) SDL_FreeSurface(p.surface);
     p.surface = nullptr;
@@ -337,8 +367,9 @@ int SpriteLibrary::keep_only_pages_of(const std::vector<std::shared_ptr<GameObje
     return gone;
 }
 
-int SpriteLibrary::prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
-    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Shown);
+int SpriteLibrary::prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots,
+                                     Wanted which) {
+    std::vector<bool> wanted = pages_wanted_by(roots, which);
     int started = 0;
     for (size_t i = 0; i < wanted.size(); ++i) {
         Page& p = pages_[i];
@@ -349,8 +380,9 @@ int SpriteLibrary::prefetch_pages_of(const std::vector<std::shared_ptr<GameObjec
     return started;
 }
 
-int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots) {
-    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Active);
+int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots,
+                                   Wanted which) {
+    std::vector<bool> wanted = pages_wanted_by(roots, which);
     std::vector<size_t> now;
     for (size_t i = 0; i < wanted.size(); ++i) {
         Page& p = pages_[i];
@@ -359,10 +391,7 @@ int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>
         start_decode(p);
         now.push_back(i);
     }
-    for (size_t i : now) {
-        finish_decode(pages_[i]);
-        pages_[i].resident = true;
-    }
+    for (size_t i : now) finish_decode(pages_[i]);
     return int(now.size());
 }
 
@@ -376,7 +405,9 @@ void SpriteLibrary::follow_scenes(World& world) {
     };
     world.scenes().on_switched = [this, &world] {
         keep_only_pages_of(world.roots());
-        prefetch_pages_of(world.roots());
+        // What the scene spawned or dressed as it woke (a rider in the saved outfit) is in the
+        // world only now; after an asynchronous load these few pages are all that is left.
+        decode_pages_of(world.roots(), Wanted::Shown);
     };
 }
 

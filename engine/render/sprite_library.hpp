@@ -99,16 +99,22 @@ class SpriteLibrary {
         return i >= 0 && i < int(pages_.size()) ? &pages_[i] : nullptr;
     }
     size_t page_count() const { return pages_.size(); }
-    // Decodes every page that the active objects' sprites, images, terrain or behaviours' fields
-    // name and no renderer holds yet, each on a worker thread; returns how many were decoded.
-    int decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
-    // Decodes of the pages the active objects draw with, started on worker threads without
-    // waiting; the first page_surface() of a page waits for its own. Returns how many started.
-    int prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots);
-    // Wires a world's scene changes to this library: an asynchronous load decodes the new
-    // scene's pages during its last step (the loading panel's), so its first frame need not;
-    // every switch lets go of the pages the new scene does not name and starts decoding, side
-    // by side, those its active objects draw with.
+    // Which pages a scene wants. Shown: those the sprites, images and terrain of its active
+    // objects sit on; Active: also those any string field of their behaviours names (what they
+    // spawn or switch to); Named: the same for every object, active or not.
+    enum class Wanted { Shown, Active, Named };
+    // Decodes the pages these objects want that are not in memory yet and no renderer holds,
+    // each on a worker thread, and waits for them; returns how many were decoded.
+    int decode_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots,
+                        Wanted which = Wanted::Active);
+    // The same decodes started without waiting; the first page_surface() of a page waits for
+    // its own. Returns how many started.
+    int prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots,
+                          Wanted which = Wanted::Shown);
+    // Wires a world's scene changes to this library: an asynchronous load decodes the pages its
+    // objects want in a frame of the loading panel, so the new scene's first frame need not;
+    // every switch lets go of the pages the new scene does not name and decodes those of what
+    // it spawned as it woke.
     void follow_scenes(World& world);
     // Bumped whenever sprites or pages change.
     uint64_t generation() const { return generation_; }
@@ -116,10 +122,6 @@ class SpriteLibrary {
     uint64_t epoch() const { return epoch_; }
 
   private:
-    // Shown: the sprites, images and terrain of active objects; Active: also any string field
-    // of their behaviours that names a sprite (what they spawn or switch to); Named: the same
-    // for every object, active or not.
-    enum class Wanted { Shown, Active, Named };
     std::vector<bool> pages_wanted_by(const std::vector<std::shared_ptr<GameObject>>& roots,
                                       Wanted which) const;
     void start_decode(Page& p);
@@ -132,6 +134,7 @@ class SpriteLibrary {
     uint64_t epoch_ = 1;
     uint64_t residency_ = 1;
     int decodes_ = 0;
+    int decoding_ = 0;  // decodes running on worker threads
 };
 
 }  // namespace zl

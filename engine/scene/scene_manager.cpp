@@ -146,12 +146,21 @@ void SceneManager::advance() {
             }
             break;
         }
-        default: {
-            auto roots = op->builder_->finish_scene();
+        case 2: {
+            op->roots_ = op->builder_->finish_scene();
             if (!op->builder_->ok()) ++error_count_;
-            if (on_async_built) on_async_built(roots);
+            op->stage_ = 3;
+            // The window decodes the new scene's art now, in a frame of its own: the loading
+            // panel's last, not the new scene's first.
+            if (on_async_built) {
+                on_async_built(op->roots_);
+                break;
+            }
+            [[fallthrough]];
+        }
+        default: {
             async_.reset();
-            switch_to(*s, std::move(roots));
+            switch_to(*s, std::move(op->roots_));
             op->progress_ = 1.0f;
             op->done_ = true;
             break;

@@ -5,7 +5,8 @@
 // Asynchronous load, frame by frame (each step at a frame's end flush point):
 //   1. the scene file is read and parsed:               progress 0.3
 //   2. its root objects are built, a share per frame:   progress up to 0.9
-//   3. the old scene is torn down and the new one takes its place: done
+//   3. with on_async_built set, it runs on the built objects (still 0.9), then next frame
+//   4. the old scene is torn down and the new one takes its place: done
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ class AsyncLoad {
     std::string file_;
     nlohmann::json data_;
     std::unique_ptr<SceneBuilder> builder_;
+    std::vector<std::shared_ptr<GameObject>> roots_;
     size_t roots_per_step_ = 1;
 };
 
@@ -57,9 +59,9 @@ class SceneManager {
     const std::string& active_name() const { return active_name_; }
     // Scene builds that found errors in their data since the start.
     int error_count() const { return error_count_; }
-    // Runs on the last step of an asynchronous load, on the new scene's objects before they
-    // replace the old ones: the window decodes the art they draw with here, during the loading
-    // panel, so the new scene's first frame is on time.
+    // Runs on an asynchronous load's built objects a frame before they replace the old ones:
+    // the window decodes the art they draw with here, during the loading panel, so the new
+    // scene's first frame is on time.
     std::function<void(const std::vector<std::shared_ptr<GameObject>>&)> on_async_built;
     // Runs once a scene has taken the old one's place (every load, at once or asynchronous),
     // its objects attached: the window lets go of the art the old scene drew with here.

@@ -107,8 +107,19 @@ TEST_F(PageMemory, ASceneChangeLetsGoOfTheOldScenesPagesAndTheLevelsFirstFrameDe
     const std::vector<Uint32> menu_picture = pixels(target);
 
     // The level loads behind a loading panel, as the map starts it; the menu stays on show.
+    // The big pages (road, backdrop, the HUD) are decoded in a frame before the switch.
+    std::vector<bool> at_switch;
+    auto switched = h.world().scenes().on_switched;
+    h.world().scenes().on_switched = [&] {
+        for (size_t p = 0; p < lib.page_count(); ++p)
+            at_switch.push_back(lib.page(int(p))->surface != nullptr);
+        switched();
+    };
     auto op = h.world().scenes().load_async("ride_1");
     ASSERT_TRUE(h.step_until([&] { return op->done(); }, 60));
+    ASSERT_EQ(at_switch.size(), lib.page_count());
+    for (const char* file : {"road.png", "bg_city_morning.png", "hud.png"})
+        EXPECT_TRUE(at_switch[size_t(page_of_file(lib, file))]) << file;
     const int decodes = lib.decode_count();
     std::vector<bool> before;
     for (size_t p = 0; p < lib.page_count(); ++p) before.push_back(lib.page(int(p))->resident);

@@ -79,6 +79,40 @@ TEST(RenderCamera, ScreenWorldRoundTripAndViewRect) {
     }
 }
 
+// A stage camera that keeps 16:9: a wider screen shows more at the sides; a 4:3 one keeps the
+// 16:9 width and grows upwards from the same ground line, and touches map through the same view.
+TEST(RenderCamera, AMinimumAspectKeepsTheSidesAndTheGroundOnNarrowScreens) {
+    testkit::Harness h{{}};
+    auto& o = h.world().create("cam");
+    o.set_position({3, -2});
+    auto& cam = o.add<Camera>();
+    cam.orthographic_size = 5;
+    cam.min_aspect = 16.0f / 9.0f;
+    struct Case {
+        Vec2 screen;
+        Rect view;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {3 - 80.0f / 9, -7, 160.0f / 9, 10}},
+        {{2400, 1080}, {3 - 100.0f / 9, -7, 200.0f / 9, 10}},
+        {{1024, 768}, {3 - 80.0f / 9, -7, 160.0f / 9, 160.0f / 9 * 0.75f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.x);
+        const Rect v = cam.view_rect(c.screen);
+        EXPECT_NEAR(v.x, c.view.x, 1e-4);
+        EXPECT_NEAR(v.y, c.view.y, 1e-4);
+        EXPECT_NEAR(v.w, c.view.w, 1e-4);
+        EXPECT_NEAR(v.h, c.view.h, 1e-4);
+        const Vec2 corner = cam.screen_to_world(c.screen, c.screen);
+        EXPECT_NEAR(corner.x, v.x + v.w, 1e-3);
+        EXPECT_NEAR(corner.y, v.y + v.h, 1e-3);
+    }
+    // Without it a 4:3 screen loses the sides.
+    cam.min_aspect = 0;
+    EXPECT_NEAR(cam.view_rect({1024, 768}).w, 10 * 4.0f / 3, 1e-4);
+}
+
 TEST(RenderCamera, VisibilityOfBoundsAroundTheView) {
     testkit::Harness h{{}};
     auto& cam = h.world().create("cam").add<Camera>();

@@ -50,10 +50,6 @@ bool apart(const Placement& a, Size sa, const Placement& b, Size sb, int pad) {
            b.y + sb.h + pad <= a.y;
 }
 
-bool power_of_two(int v) {
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
 struct PackCase {
     const char* label;
     std::vector<Size> sizes;
@@ -75,9 +71,8 @@ TEST_P(AtlasPackLayout, PlacesEverySpriteInsideItsPageWithPaddingAndNoOverlap) {
     for (Size p : l.pages) {
         EXPECT_LE(p.w, c.max_size);
         EXPECT_LE(p.h, c.max_size);
-        if (c.max_size == 4096 || c.max_size == 256 || c.max_size == 128) {
-            EXPECT_TRUE(power_of_two(p.w) && power_of_two(p.h)) << p.w << "x" << p.h;
-        }
+        EXPECT_TRUE(p.w % 4 == 0 || p.w == c.max_size) << p.w << "x" << p.h;
+        EXPECT_TRUE(p.h % 4 == 0 || p.h == c.max_size) << p.w << "x" << p.h;
     }
     for (size_t i = 0; i < c.sizes.size(); ++i) {
         const Placement& a = l.placements[i];
@@ -120,6 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
         PackCase{"tall_and_wide", {{10, 200}, {200, 10}, {120, 120}, {30, 250}}, 256, 2, 2},
         PackCase{"odd_max", {{700, 700}, {700, 700}}, 1000, 2, 2}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A decoded page takes its whole area in memory: no columns or rows beyond what the shelves need.
+TEST(AtlasPack, APageIsOnlyAsBigAsItsShelves) {
+    struct Case {
+        std::vector<Size> sizes;
+        Size page;
+    };
+    for (const Case& c : {
+             // Two road tiles and two kerbs, one a shelf: 2 + 600 + 2 + 600 + 2 + 100 + 2 + 100 +
+             // 2 = 1410 rows, 2 + 2000 + 2 columns.
+             Case{{{2000, 600}, {2000, 600}, {2000, 100}, {2000, 100}}, {2004, 1412}},
+             // Stacked, 224 by 2 + 160 + 2 + 160 + 2 = 326 (328): the area of side by side
+             // (448 by 164), and squarer.
+             Case{{{220, 160}, {220, 160}}, {224, 328}},
+             Case{{{50, 50}}, {56, 56}},
+         }) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < c.sizes.size(); ++i) names.push_back("s" + std::to_string(i));
+        Layout l = pack(c.sizes, names, 4096, 2);
+        ASSERT_EQ(l.pages.size(), 1u);
+        EXPECT_EQ(l.pages[0].w, c.page.w);
+        EXPECT_EQ(l.pages[0].h, c.page.h);
+    }
+}
 
 TEST(AtlasPack, LayoutDoesNotDependOnInputOrder) {
     std::vector<Size> sizes{{40, 40}, {40, 40}, {80, 20}, {20, 80}, {40, 40}};

@@ -179,3 +179,31 @@ INSTANTIATE_TEST_SUITE_P(Panels, RidePanelsLayout, ::testing::ValuesIn(kStates),
                          });
 
 }  // namespace
+
+namespace {
+
+// The brake-pad bar lives with the riding buttons, which a race hides for its opening countdown:
+// the rider must still find it, so a brake wears the pad in every ride, races included.
+TEST(RideBrakePadBar, EveryRideWearsItsPadOnTheBrake) {
+    zulan::register_game_types(Registry::global());
+    for (int n = 1; n <= 19; ++n) {
+        const std::string scene = fmt::format("ride_{}", n);
+        SCOPED_TRACE(scene);
+        testkit::Harness h;
+        log::set_quiet(true);
+        ASSERT_TRUE(h.load(scene));
+        h.step(200);  // past a race's countdown
+        GameObject* bar = h.find("Lent");
+        ASSERT_TRUE(bar && bar->active_in_hierarchy());
+        Image* pad = bar->get<Image>();
+        ASSERT_NE(pad, nullptr);
+        const float before = pad->fill_amount;
+        h.key_down("B");
+        h.step(2);
+        h.key_up("B");
+        h.step(2);
+        EXPECT_GT(pad->fill_amount, before) << "the brake did not wear the pad";
+    }
+}
+
+}  // namespace

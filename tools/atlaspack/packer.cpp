@@ -11,7 +11,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace zl::atlaspack {
 
@@ -244,37 +246,42 @@ Layout pack(const std::vector<Size>& sizes, const std::vector<std::string>& name
         return names[a] < names[b];
     });
 
-    // Candidate page sizes: powers of two, smallest area first, square before wide before tall.
-    std::vector<Size> candidates;
-    for (int w = 16; w <= max_size; w *= 2)
-        for (int h = 16; h <= max_size; h *= 2) candidates.push_back({w, h});
-    if (candidates.empty() || candidates.back().w != max_size) {
-        // max_size need not be a power of two; the full page is always the last resort.
-        candidates.push_back({max_size, max_size});
-    }
-    std::stable_sort(candidates.begin(), candidates.end(), [](Size a, Size b) {
-        long aa = long{a.w} * a.h, ba = long{b.w} * b.h;
-        if (aa != ba) return aa < ba;
-        if (std::max(a.w, a.h) != std::max(b.w, b.h))
-            return std::max(a.w, a.h) < std::max(b.w, b.h);
-        return a.w > b.w;
-    });
+    // A decoded page takes its whole area in memory, so empty space costs as much as art: every
+    // page width from the widest sprite up (in steps of 4 px) is tried, and a page is only as
+    // tall as its shelves, to a multiple of 4 px.
+    int widest = 0;
+    for (const Size& s : sizes) widest = std::max(widest, s.w + 2 * padding);
+    std::vector<int> widths;
+    for (int w = std::max(4, (widest + 3) / 4 * 4); w < max_size; w += 4) widths.push_back(w);
+    widths.push_back(max_size);
+    auto used_height = [&](const std::vector<size_t>& items) {
+        int h = 0;
+        for (size_t i : items) h = std::max(h, layout.placements[i].y + sizes[i].h);
+        return std::min(max_size, (h + padding + 3) / 4 * 4);
+    };
 
     std::vector<size_t> remaining = order;
     std::vector<size_t> left;
     while (!remaining.empty()) {
         int page = static_cast<int>(layout.pages.size());
-        bool done = false;
-        for (Size c : candidates) {
-            if (shelf_page(c.w, c.h, padding, sizes, remaining, false, layout.placements, page,
-                           left)) {
-                layout.pages.push_back(c);
-                remaining.clear();
-                done = true;
-                break;
-            }
+        // The smallest page that takes everything left; equal areas: the less elongated, then
+        // the wider.
+        std::optional<Size> best;
+        for (int w : widths) {
+            if (!shelf_page(w, max_size, padding, sizes, remaining, false, layout.placements, page,
+                            left))
+                continue;
+            Size c{w, used_height(remaining)};
+            auto key = [](Size s) { return std::tuple{long{s.w} * s.h, std::max(s.w, s.h), -s.w}; };
+            if (!best || key(c) < key(*best)) best = c;
         }
-        if (done) break;
+        if (best) {
+            // Lay them out again on the chosen width (the last try may have been another).
+            shelf_page(best->w, max_size, padding, sizes, remaining, false, layout.placements, page,
+                       left);
+            layout.pages.push_back(*best);
+            break;
+        }
         shelf_page(max_size, max_size, padding, sizes, remaining, true, layout.placements, page,
                    left);
         layout.pages.push_back({max_size, max_size});

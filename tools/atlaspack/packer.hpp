@@ -66,7 +66,8 @@ void check_unique_names(const std::vector<ManifestEntry>& entries);
 AtlasOptions parse_options(const std::string& json_text, const std::string& origin);
 AtlasOptions read_options(const std::filesystem::path& path);
 
-// Shelf packing, tallest first; pages are powers of two no larger than max_size.
+// Shelf packing, tallest first, on the page of least area: sides are multiples of 4 px (or
+// max_size), the height only what the shelves take.
 // Throws PackError if one sprite cannot fit an empty page. Deterministic for equal input.
 Layout pack(const std::vector<Size>& sizes, const std::vector<std::string>& names, int max_size,
             int padding);
