@@ -43,6 +43,13 @@ constexpr uint64_t kScaledFrames = 90;
 // cache with angles it shows once a turn), each copy at most this many pixels.
 constexpr size_t kRotatedCacheBytes = 12u << 20;
 constexpr int kRotatedMaxPixels = 512 * 512;
+
+// A place and size that whole pixels can hold: a sprite scaled past any screen's reach is drawn
+// as it is, not cut to integers that overflow.
+bool fits_pixels(const SDL_FRect& r) {
+    return r.w > 0 && r.w <= 4096 && r.h > 0 && r.h <= 4096 && std::fabs(r.x) < 1e8f &&
+           std::fabs(r.y) < 1e8f;
+}
 // A text texture nobody drew for this many frames is let go (its text changed or left).
 constexpr uint64_t kTextTextureFrames = 120;
 
@@ -882,7 +889,7 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
 
 bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip,
                            SDL_Color col) {
-    if (!software_ || page < 0) return false;
+    if (!software_ || page < 0 || !fits_pixels(dst)) return false;
     // Whole pixels, cut the way the software renderer cuts a copy's place and size.
     int x0 = int(dst.x), y0 = int(dst.y), w = int(dst.w), h = int(dst.h);
     Scaled* e = scaled_sprite(page, src, w, h, flip);
@@ -973,6 +980,7 @@ bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst,
     int degrees = int(std::lround(angle)) % 360;
     if (degrees < 0) degrees += 360;
     if (degrees == 0) return false;  // under half a degree: drawn as it is
+    if (!fits_pixels(dst)) return false;
     const int w = int(dst.w), h = int(dst.h);
     Scaled* e = rotated_sprite(page, src, w, h, flip, degrees);
     if (!e) return false;
