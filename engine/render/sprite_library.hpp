@@ -122,6 +122,7 @@ class SpriteLibrary {
     uint64_t epoch() const { return epoch_; }
 
   private:
+    static void free_surface(SDL_Surface* s);
     std::vector<bool> pages_wanted_by(const std::vector<std::shared_ptr<GameObject>>& roots,
                                       Wanted which) const;
     void start_decode(Page& p);
