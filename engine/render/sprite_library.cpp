@@ -428,6 +428,38 @@ int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>
 
 namespace zl {
 
+int SpriteLibrary::prefetch_pages_named_in(const json& scene_data) {
+    std::vector<bool> wanted(pages_.size(), false);
+    std::function<void(const json&)> walk = [&](const json& j) {
+        if (j.is_array()) {
+            for (const auto& v : j) walk(v);
+            return;
+        }
+        if (!j.is_object()) return;
+        if (auto a = j.find("active"); a != j.end() && a->is_boolean() && !a->get<bool>()) return;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            bool names_sprite = key.size() >= 6 && key.compare(key.size() - 6, 6, "sprite") == 0;
+            if (names_sprite && it->is_string()) {
+                if (const SpriteInfo* info = find(it->get_ref<const std::string&>());
+                    info && info->page >= 0 && info->page < int(wanted.size()))
+                    wanted[size_t(info->page)] = true;
+            } else {
+                walk(*it);
+            }
+        }
+    };
+    walk(scene_data);
+    int started = 0;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        Page& p = pages_[i];
+        if (!wanted[i] || p.surface || p.failed || p.textures > 0 || p.pending.valid()) continue;
+        start_decode(p);
+        started += p.pending.valid() ? 1 : 0;
+    }
+    return started;
+}
+
 void SpriteLibrary::follow_scenes(World& world) {
     world.scenes().on_async_built = [this](const std::vector<std::shared_ptr<GameObject>>& roots) {
         decode_pages_of(roots);
