@@ -54,6 +54,7 @@
 //                                  file that is broken, cut short, or made with other content
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -377,6 +378,28 @@ std::unique_ptr<zl::OffscreenTarget> screenshot_target(const Options& o, zl::Wor
     return std::make_unique<zl::OffscreenTarget>(o.width, o.height);
 }
 
+// SIGTERM or SIGINT during a headless run ends it after the frame it is in, as closing a window
+// does: the progress is saved, a recording gets its end line, the summary is printed.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+class StopOnSignal : public zl::System {
+  public:
+    void early_step(zl::World& w) override {
+        if (g_stop_signal) w.quit();
+    }
+};
+
+void install_headless_systems(zl::World& world) {
+    zl::install_engine_systems(world);
+    world.add_system(std::make_unique<StopOnSignal>());
+    static bool handlers = [] {
+        std::signal(SIGTERM, [](int) { g_stop_signal = 1; });
+        std::signal(SIGINT, [](int) { g_stop_signal = 1; });
+        return true;
+    }();
+    (void)handlers;
+}
+
 // --record: the run's input from its first frame to its last, and the end state's hash.
 class Recording {
   public:
@@ -436,7 +459,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     world.set_content(&content);
     world.set_store(&memory_store);
     world.random().reseed(o.seed);
-    zl::install_engine_systems(world);
+    install_headless_systems(world);
     auto target = screenshot_target(o, world);
     Recording recording;
     if (!recording.start(o, world, "autopilot", o.scene)) return 2;
@@ -526,7 +549,7 @@ int run_story(const Options& o, zl::ContentLibrary& content) {
     world.set_content(&content);
     world.set_store(&fresh);
     world.random().reseed(o.seed);
-    zl::install_engine_systems(world);
+    install_headless_systems(world);
     Recording recording;
     if (!recording.start(o, world, "story", "story")) return 2;
     if (!world.scenes().load_now("story")) {
@@ -552,7 +575,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     world.set_content(&content);
     world.set_store(&store);
     world.random().reseed(o.seed);
-    zl::install_engine_systems(world);
+    install_headless_systems(world);
     auto target = screenshot_target(o, world);
     Recording recording;
     if (!recording.start(o, world, "headless", o.scene)) return 2;
@@ -625,7 +648,7 @@ int run_replay(const Options& o, zl::ContentLibrary& content, zl::InputReplay& r
     world.set_content(&content);
     world.set_store(&store);
     replay.prepare(world);
-    zl::install_engine_systems(world);
+    install_headless_systems(world);
     std::unique_ptr<zl::OffscreenTarget> target;
     if (!o.screenshot.empty()) {
         zl::prefer_dummy_video_driver();
@@ -634,7 +657,7 @@ int run_replay(const Options& o, zl::ContentLibrary& content, zl::InputReplay& r
     }
     load_scene_arg(world, replay.header().scene);
     std::string error;
-    while (!replay.done()) {
+    while (!replay.done() && !world.quit_requested()) {
         float dt = 0;
         if (!replay.feed_frame(world, dt, error)) break;
         world.frame(dt);

@@ -43,6 +43,13 @@ constexpr uint64_t kScaledFrames = 90;
 // cache with angles it shows once a turn), each copy at most this many pixels.
 constexpr size_t kRotatedCacheBytes = 12u << 20;
 constexpr int kRotatedMaxPixels = 512 * 512;
+
+// A place and size that whole pixels can hold: a sprite scaled past any screen's reach is drawn
+// as it is, not cut to integers that overflow.
+bool fits_pixels(const SDL_FRect& r) {
+    return r.w > 0 && r.w <= 4096 && r.h > 0 && r.h <= 4096 && std::fabs(r.x) < 1e8f &&
+           std::fabs(r.y) < 1e8f;
+}
 // A text texture nobody drew for this many frames is let go (its text changed or left).
 constexpr uint64_t kTextTextureFrames = 120;
 
@@ -78,6 +85,7 @@ struct Renderer::Scaled {
     bool opaque = false;
     int uses = 0;  // frames that asked for it; made on the second
     uint64_t last_used = 0;
+    bool failed = false;  // SDL could not make it (no render targets): not tried again
     // A rotated copy: its box, and where the sprite's middle sits in it.
     int w = 0, h = 0;
     float mid_x = 0, mid_y = 0;
@@ -169,6 +177,7 @@ uint64_t Renderer::frame_signature(World& w) const {
                 visual = true;
             } else if (auto* img = dynamic_cast<Image*>(comp.get())) {
                 hs.s(img->sprite), hs.c(img->color), hs.i(img->filled), hs.i(int(img->fill_method));
+                hs.i(int(img->fit)), hs.v2(img->cover_keep);
                 hs.f(img->fill_amount);
                 visual = true;
             } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
@@ -546,6 +555,11 @@ void Renderer::draw_image(Image& img, const Rect& r, const Affine& m) {
             tex = page;
             src = {float(info->rect.x), float(info->rect.y), float(info->rect.w),
                    float(info->rect.h)};
+            if (img.fit == ImageFit::Cover) {
+                const Rect cut =
+                    cover_source({src.x, src.y, src.w, src.h}, r.w, r.h, img.cover_keep);
+                src = {cut.x, cut.y, cut.w, cut.h};
+            }
             SDL_QueryTexture(page, nullptr, nullptr, &tw, &th);
         } else {
             if (!info) log::content_warning("sprite", img.sprite);
@@ -875,7 +889,7 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
 
 bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip,
                            SDL_Color col) {
-    if (!software_ || page < 0) return false;
+    if (!software_ || page < 0 || !fits_pixels(dst)) return false;
     // Whole pixels, cut the way the software renderer cuts a copy's place and size.
     int x0 = int(dst.x), y0 = int(dst.y), w = int(dst.w), h = int(dst.h);
     Scaled* e = scaled_sprite(page, src, w, h, flip);
@@ -911,7 +925,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
-    if (!wanted_again(e)) return nullptr;
+    if (!wanted_again(e) || e.failed) return nullptr;
     if (e.texture) return &e;
     const size_t bytes = size_t(bw) * size_t(bh) * 4;
     size_t rotated = 0;
@@ -923,6 +937,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     if (!page_tex) return nullptr;
     SDL_Texture* copy =
         SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    e.failed = !copy;
     if (!copy) return nullptr;
     // SDL turns the sprite into a clear box, with no blending: the box then holds exactly the
     // pixels (colour and coverage) that a blended draw would lay over the screen.
@@ -945,6 +960,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     SDL_SetRenderTarget(sdl_, before);
     if (!ok) {
         SDL_DestroyTexture(copy);
+        e.failed = true;
         return nullptr;
     }
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
@@ -964,6 +980,7 @@ bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst,
     int degrees = int(std::lround(angle)) % 360;
     if (degrees < 0) degrees += 360;
     if (degrees == 0) return false;  // under half a degree: drawn as it is
+    if (!fits_pixels(dst)) return false;
     const int w = int(dst.w), h = int(dst.h);
     Scaled* e = rotated_sprite(page, src, w, h, flip, degrees);
     if (!e) return false;

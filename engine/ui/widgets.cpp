@@ -13,11 +13,30 @@ namespace zl {
 
 void Image::describe(Describe<Image>& d) {
     d.field("sprite", &Image::sprite)
+        .field("fit", &Image::fit)
+        .field("cover_keep", &Image::cover_keep)
         .field("color", &Image::color)
         .field("filled", &Image::filled)
         .field("fill_method", &Image::fill_method)
         .field("fill_amount", &Image::fill_amount)
         .field("raycast_target", &Image::raycast_target);
+}
+
+Rect cover_source(const Rect& src, float dest_w, float dest_h, Vec2 keep) {
+    if (src.w <= 0 || src.h <= 0 || dest_w <= 0 || dest_h <= 0) return src;
+    keep.x = std::clamp(keep.x, 0.0f, 1.0f);
+    keep.y = std::clamp(keep.y, 0.0f, 1.0f);
+    Rect out = src;
+    const float dest_aspect = dest_w / dest_h;
+    if (dest_aspect > src.w / src.h) {
+        // A wider element: whole width, a band of rows.
+        out.h = src.w / dest_aspect;
+        out.y = src.y + (src.h - out.h) * (1 - keep.y);
+    } else {
+        out.w = src.h * dest_aspect;
+        out.x = src.x + (src.w - out.w) * keep.x;
+    }
+    return out;
 }
 
 void Text::set_text(const std::string& t) {

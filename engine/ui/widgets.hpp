@@ -27,9 +27,22 @@ struct EnumNames<TextAlign> {
         {TextAlign::Left, "left"}, {TextAlign::Center, "center"}, {TextAlign::Right, "right"}};
 };
 
+// How a picture fills an element whose shape differs from the picture's: stretched to it, or
+// scaled to cover it with its shape kept and the overflow cut off (a backdrop on a 4:3 tablet).
+enum class ImageFit { Stretch, Cover };
+template <>
+struct EnumNames<ImageFit> {
+    static constexpr std::pair<ImageFit, const char*> names[] = {{ImageFit::Stretch, "stretch"},
+                                                                 {ImageFit::Cover, "cover"}};
+};
+
 class Image : public Component {
   public:
     std::string sprite;  // empty: a plain rectangle in the colour
+    ImageFit fit = ImageFit::Stretch;
+    // With "cover": the point of the picture that stays in place, (0, 0) its bottom-left corner,
+    // (0.5, 0.5) its centre, so (0, 0.5) keeps the left side and cuts the right.
+    Vec2 cover_keep{0.5f, 0.5f};
     Color color;
     bool filled = false;  // fill_amount applies only to filled images
     FillMethod fill_method = FillMethod::Horizontal;
@@ -37,6 +50,11 @@ class Image : public Component {
     bool raycast_target = true;  // takes touches (blocks the world under it)
     static void describe(Describe<Image>& d);
 };
+
+// The part of a picture's source rectangle (texture pixels, y down) drawn into an element of
+// the given size when it covers it: the whole picture when the shapes match, else a band cut
+// about `keep` (y up, as anchors are).
+Rect cover_source(const Rect& src, float dest_w, float dest_h, Vec2 keep);
 
 class Text : public Component {
   public:

@@ -155,6 +155,21 @@ TEST_F(Binary, GoodNumbersAndScenesByIndexRun) {
     EXPECT_NE(r.out.find("scene: menu (0)  frames: 0"), std::string::npos) << r.out;
 }
 
+// SIGTERM ends a headless run after its frame, as closing a window does: the summary is printed,
+// the progress saved and the recording finished, so a run killed by a time limit can be replayed.
+TEST_F(Binary, SigtermEndsAHeadlessRunCleanlyWithItsRecordingFinished) {
+    const std::string rec = (dir / "cut.rec").string();
+    auto r = run("--headless --scene menu --frames 2000000000 --record " + rec + " " + flags(),
+                 "timeout --preserve-status -s TERM 2 ");
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
+    EXPECT_NE(r.out.find("scene: menu (0)  frames: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("frames: 2000000000"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "data/progress.json"));
+    auto p = run("--headless --replay " + rec + " " + flags());
+    EXPECT_EQ(WEXITSTATUS(p.status), 0) << p.out;
+    EXPECT_NE(p.out.find("  same"), std::string::npos) << p.out;
+}
+
 // Recorded runs of the real game played again: a story ride and a score level on the autopilot,
 // and a walk from the menu into a ride by taps. Each replay ends in the recorded state hash, on a
 // data folder of its own (the progress the run started from is in the file).

@@ -127,12 +127,21 @@ TEST_F(InputRecordingTest, EveryEventKindRoundTripsThroughTheFile) {
         return e;
     };
     const std::vector<InputEvent> events = {
-        ev(K::TouchBegin, -1, {640.25f, 0.1f}), ev(K::TouchMove, 7, {-3, 1e5f}),
-        ev(K::TouchEnd, -1), ev(K::TouchCancel, 9007199254740993),
-        ev(K::KeyDown, 0, {}, 0, "Left Shift"), ev(K::KeyUp, 0, {}, 0, "1"),
-        ev(K::PadDown, 0, {}, 0, "dpup"), ev(K::PadUp, 0, {}, 0, "a"), ev(K::Pads, 2),
-        ev(K::Back), ev(K::Scroll, 0, {}, -0.3f), ev(K::Text, 0, {}, 0, "\"ز\\n\""),
-        ev(K::Erase, 3), ev(K::Background), ev(K::Screen, 0, {2400, 1080}),
+        ev(K::TouchBegin, -1, {640.25f, 0.1f}),
+        ev(K::TouchMove, 7, {-3, 1e5f}),
+        ev(K::TouchEnd, -1),
+        ev(K::TouchCancel, 9007199254740993),
+        ev(K::KeyDown, 0, {}, 0, "Left Shift"),
+        ev(K::KeyUp, 0, {}, 0, "1"),
+        ev(K::PadDown, 0, {}, 0, "dpup"),
+        ev(K::PadUp, 0, {}, 0, "a"),
+        ev(K::Pads, 2),
+        ev(K::Back),
+        ev(K::Scroll, 0, {}, -0.3f),
+        ev(K::Text, 0, {}, 0, "\"ز\\n\""),
+        ev(K::Erase, 3),
+        ev(K::Background),
+        ev(K::Screen, 0, {2400, 1080}),
         ev(K::Button, 1, {}, 0, "release", {0, 4, 2}),
     };
     InputRecorder rec(h.world());
@@ -167,7 +176,9 @@ TEST_F(InputRecordingTest, BrokenFilesAreRefusedNamingTheLine) {
     const std::string head =
         R"({"zulan_replay": 1, "content": "0123456789abcdef", "scene": "menu", "seed": 3, "screen": [1280, 720]})";
     const std::string end = R"({"end": {"frames": 5, "hash": "00000000000000ff"}})";
-    auto file_with = [&](const std::string& body) { return head + "\n" + body + "\n" + end + "\n"; };
+    auto file_with = [&](const std::string& body) {
+        return head + "\n" + body + "\n" + end + "\n";
+    };
     struct Case {
         std::string text;
         const char* says;

@@ -104,8 +104,9 @@ TEST_F(Quit, SavesFirstThenLetsASoundAndABackendCallGoUnwaited) {
     loop.loop = true;
     const VoiceId engine = audio->play(h.world(), "rider", loop);
     bool answered = false;
-    client.call("GetTime", {}, [&](const net::json&) { answered = true; },
-                [&](const net::PlayFabError&) { answered = true; });
+    client.call(
+        "GetTime", {}, [&](const net::json&) { answered = true; },
+        [&](const net::PlayFabError&) { answered = true; });
     h.store().set_int("coin", 77);  // changed and not yet written
     ASSERT_TRUE(audio->playing(h.world(), engine));
     ASSERT_EQ(client.pending(), 1u);

@@ -303,3 +303,51 @@ TEST_F(RenderDraw, TextIsDrawnInsideItsBoxAndAnUnchangedFrameShapesNothing) {
 }
 
 }  // namespace
+
+// A backdrop that covers its element keeps its shape and loses the overflow on the side it is
+// told to; stretched, it is squeezed to the element.
+TEST_F(RenderDraw, CoverKeepsThePicturesShapeAndCutsAboutTheKeptPoint) {
+    auto halves = [](int w, int h, bool side_by_side) {
+        SDL_Surface* s = solid(w, h, kRed);  // left or top half red, the other blue
+        SDL_Rect other = side_by_side ? SDL_Rect{w / 2, 0, w / 2, h} : SDL_Rect{0, h / 2, w, h / 2};
+        SDL_FillRect(s, &other, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+        return s;
+    };
+    sprites.add_sprite("wide", halves(200, 100, true));
+    sprites.add_sprite("tall", halves(100, 200, false));
+    add_camera();
+    auto& canvas = add_canvas();
+    // A square element in the middle of the screen: x 540..740, rows 260..460.
+    auto& img = add_element(canvas, "backdrop", {200, 200}).add<Image>();
+    img.color = {1, 1, 1, 1};
+    struct Case {
+        const char* sprite;
+        ImageFit fit;
+        Vec2 keep;
+        SDL_Color left_or_top, right_or_bottom;
+    };
+    const Case cases[] = {
+        {"wide", ImageFit::Stretch, {0.5f, 0.5f}, kRed, kBlue},
+        {"wide", ImageFit::Cover, {0, 0.5f}, kRed, kRed},      // keeps the left side
+        {"wide", ImageFit::Cover, {1, 0.5f}, kBlue, kBlue},    // keeps the right side
+        {"wide", ImageFit::Cover, {0.5f, 0.5f}, kRed, kBlue},  // the middle, both halves
+        {"tall", ImageFit::Cover, {0.5f, 0}, kBlue, kBlue},    // keeps the bottom
+        {"tall", ImageFit::Cover, {0.5f, 1}, kRed, kRed},      // keeps the top
+        {"tall", ImageFit::Cover, {0.5f, 0.5f}, kRed, kBlue},
+    };
+    for (const auto& c : cases) {
+        img.sprite = c.sprite;
+        img.fit = c.fit;
+        img.cover_keep = c.keep;
+        renderer->draw(world());
+        const bool wide = std::string(c.sprite) == "wide";
+        SDL_Color a = wide ? target.pixel(560, 360) : target.pixel(640, 280);
+        SDL_Color b = wide ? target.pixel(720, 360) : target.pixel(640, 440);
+        EXPECT_TRUE(same(a, c.left_or_top) && same(b, c.right_or_bottom))
+            << c.sprite << " fit " << int(c.fit) << " keep " << c.keep.x << "," << c.keep.y
+            << ": got " << str(a) << " and " << str(b);
+        // Whatever the fit, nothing is drawn outside the element.
+        EXPECT_TRUE(same(target.pixel(530, 360), kGreen)) << c.sprite;
+        EXPECT_TRUE(same(target.pixel(640, 250), kGreen)) << c.sprite;
+    }
+}

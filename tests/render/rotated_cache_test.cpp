@@ -108,3 +108,24 @@ TEST_F(RotatedCache, KeptCopiesLandWhereTheRotatedDrawWasAndLookLikeIt) {
 
 }  // namespace
 }  // namespace zl::render_test
+
+namespace zl::render_test {
+namespace {
+
+// Scaled past any screen's reach, a sprite keeps no copy (its pixels would not fit an int) and is
+// still drawn, turned or not.
+TEST_F(RotatedCache, ASpriteScaledPastTheScreenIsDrawnWithoutACopy) {
+    add_camera();
+    sprites.add_sprite("block", solid(40, 40, kBlue), {0.5f, 0.5f}, 100);
+    auto& sr = add_sprite("huge", "block", {0, 0});
+    sr.object().set_local_scale({3e8f, 3e8f});
+    for (float degrees : {0.0f, 30.0f}) {
+        SCOPED_TRACE(degrees);
+        sr.object().set_local_rotation(degrees);
+        for (int frame = 0; frame < 3; ++frame) renderer->draw(world());
+        EXPECT_EQ(renderer->stats().sprites, 1);
+    }
+}
+
+}  // namespace
+}  // namespace zl::render_test
