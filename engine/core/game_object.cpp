@@ -104,7 +104,7 @@ void GameObject::set_parent(GameObject* p, bool keep_world_position) {
         Affine parent_inv = p ? p->local_to_world().inverse() : Affine{};
         Affine local = parent_inv * world_xf;
         local_pos_ = local.t;
-        local_rot_ = std::atan2(local.b, local.a) * kRadToDeg;
+        local_rot_ = atan2_stable(local.b, local.a) * kRadToDeg;
         float sx = std::sqrt(local.a * local.a + local.b * local.b);
         float sy = (local.a * local.d - local.b * local.c) / (sx == 0 ? 1 : sx);
         local_scale_ = {sx, sy};

@@ -77,4 +77,12 @@ constexpr float lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
+// atan2 of floats that gives the same bits on every machine the game runs on. The C library's
+// float atan2 is off by an ulp for some angles, and not for the same angles on x86-64 as on
+// arm64, so a seeded ride would part ways between the desktop and a phone. The double atan2
+// rounded to float is the nearest float on both. (sin, cos and pow of floats agree already.)
+inline float atan2_stable(float y, float x) {
+    return float(std::atan2(double(y), double(x)));
+}
+
 }  // namespace zl

@@ -988,7 +988,7 @@ void PhysicsWorld::resize_box(ShapeId id, Vec2 size) {
     // The box's centre and angle are recovered from its first edge and its centroid.
     const auto* poly = static_cast<const b2PolygonShape*>(s->fixture->GetShape());
     b2Vec2 e = poly->m_vertices[1] - poly->m_vertices[0];
-    set_box(id, size, from_b2(poly->m_centroid), std::atan2(e.y, e.x) * kRadToDeg);
+    set_box(id, size, from_b2(poly->m_centroid), atan2_stable(e.y, e.x) * kRadToDeg);
 }
 
 void PhysicsWorld::set_circle(ShapeId id, float radius, Vec2 offset) {

@@ -584,7 +584,7 @@ void Gamemanager::turn_needle(float to_deg) {
     }
     const float w = aw + (bw - aw) * t, z = az + (bz - az) * t;
     if (w == 0 && z == 0) return;
-    o.set_rotation(std::atan2(z, w) / kHalfRad);
+    o.set_rotation(zl::atan2_stable(z, w) / kHalfRad);
 }
 
 void Gamemanager::show_coin() {

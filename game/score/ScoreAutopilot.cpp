@@ -44,7 +44,7 @@ bool ground_at(const std::vector<zl::Terrain*>& ts, float x, float& y) {
 float slope_deg(const std::vector<zl::Terrain*>& ts, float x0, float x1) {
     float y0 = 0, y1 = 0;
     if (!ground_at(ts, x0, y0) || !ground_at(ts, x1, y1)) return 0;
-    return std::atan2(y1 - y0, x1 - x0) * kRadToDeg;
+    return zl::atan2_stable(y1 - y0, x1 - x0) * kRadToDeg;
 }
 
 }  // namespace
