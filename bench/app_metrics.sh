@@ -76,13 +76,17 @@ a=$(date +%s.%N)
 c0=$(cpu_ticks "$pid")
 peak_kb=0
 until grep -q "^result:" "$out" 2>/dev/null; do
-  kill -0 "$pid" 2>/dev/null || { echo "game exited before a result:"; cat "$log"; exit 1; }
-  kb=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
+  if ! kill -0 "$pid" 2>/dev/null; then
+    grep -q "^result:" "$out" && break
+    echo "game exited before a result:"; cat "$log"; exit 1
+  fi
+  kb=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+  [ -n "$kb" ] && [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
   sleep 0.5
 done
 b=$(date +%s.%N)
-c1=$(cpu_ticks "$pid")
+# The game stays 4 s on its end panels: the CPU time is read while it is still there.
+c1=$(cpu_ticks "$pid" 2>/dev/null || echo "$c0")
 wait "$pid" 2>/dev/null || true
 echo "$(grep "^result:" "$out")  ($scene, $(renderer_line))"
 sort -k2 -n "$presents" >"$presents.sorted"
