@@ -36,6 +36,9 @@ wait_first_frame() {
   done
 }
 renderer_line() { grep -o "renderer: .*" "$log" | head -1 || true; }
+# The game logs each scene's first frame (from its switch to its present): a level start must not
+# hitch.
+first_frames() { grep -o "scene .*: first frame .*" "$log" || true; }
 
 if [ "$mode" != "--autopilot" ]; then
   t0=$(date +%s.%N)
@@ -54,6 +57,7 @@ if [ "$mode" != "--autopilot" ]; then
     printf "first frame: %.3f s\nresident memory after 10 s: %.1f MiB\nCPU over 5 s: %.1f %% of one core\n",
            b - a, r / 1024, (c1 - c0) / hz / 5 * 100 }'
   renderer_line
+  first_frames
   exit 0
 fi
 
@@ -104,3 +108,4 @@ awk -v a="$a" -v b="$b" -v c0="$c0" -v c1="$c1" -v hz="$hz" -v peak="$peak_kb" '
     printf "CPU: %.1f %% of one core\nresident memory: at most %.1f MiB\n",
            (c1 - c0) / hz / (b - a) * 100, peak / 1024
   }' "$data/gaps"
+first_frames
