@@ -396,6 +396,10 @@ TEST(GarageSave, KilledAroundAPurchaseTheSavedCoinsAndOwnershipAgree) {
     std::uniform_int_distribution<int> pause_us(0, 30000);
     int bought = 0, not_bought = 0;
     for (int round = 0; round < 20; ++round) {
+        // The child tells when the garage is up (1) and when the purchase was confirmed (2);
+        // even rounds are killed a moment after the first, odd ones a moment after the second,
+        // so the kills land on both sides of the purchase however slow the machine is.
+        const char wait_for = round % 2 == 0 ? 1 : 2;
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
@@ -405,6 +409,9 @@ TEST(GarageSave, KilledAroundAPurchaseTheSavedCoinsAndOwnershipAgree) {
             testkit::Harness h(ZULAN_CONTENT_DIR, 1, file);
             ProgressStore& s = h.store();
             bool told = false;
+            auto tell = [&](char c) {
+                if (!told) (void)!::write(ready[1], &c, 1);
+            };
             for (;;) {
                 s.set_int("coin", 1000);
                 s.remove("yamaha");
@@ -413,23 +420,18 @@ TEST(GarageSave, KilledAroundAPurchaseTheSavedCoinsAndOwnershipAgree) {
                 s.save();
                 h.load("shop");
                 h.step(2);
-                if (!told) {
-                    char c = 1;
-                    (void)!::write(ready[1], &c, 1);
-                    told = true;
-                }
-                auto* shop = h.world().find_first<shop_manager>();
+                tell(1);
                 h.click_button("Canvas/garage/btn_next");
                 h.step(30);
                 h.click_button("Canvas/garage/btn_buy");
                 h.click_button("Canvas/garage/border_shop/panel_cheakPerches/btn_confirm");
+                tell(2);
+                told = true;
                 h.step(90);  // the store's own flush has its chance too
-                (void)shop;
             }
         }
         ::close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        for (char c = 0; c != wait_for;) ASSERT_EQ(::read(ready[0], &c, 1), 1);
         ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(pause_us(rng)));
         ::kill(pid, SIGKILL);
