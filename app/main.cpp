@@ -83,6 +83,7 @@
 #include "engine/platform/offscreen.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/sprite_library.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/content_check.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -329,6 +330,19 @@ std::optional<zl::InputReplay> open_replay(const Options& o, const zl::ContentLi
         std::fprintf(stderr, "zulan: --replay %s: recorded by %s, played by %s\n", file,
                      h.build.c_str(), zl::build_identity().c_str());
     return replay;
+}
+
+// The first picture's atlas pages start decoding on worker threads while the window opens.
+void prefetch_first_picture(zl::ContentLibrary& content, const std::string& scene) {
+    char* end = nullptr;
+    long idx = std::strtol(scene.c_str(), &end, 10);
+    const zl::SceneInfo* s = scene.empty()      ? content.scene_by_name("menu")
+                             : end && *end == 0 ? content.scene_by_index(int(idx))
+                                                : content.scene_by_name(scene);
+    if (!s || !s->exists) return;
+    std::vector<std::string> errors;  // reported by the load itself
+    if (auto data = content.read_scene(*s, errors))
+        zl::SpriteLibrary::global().prefetch_pages_named_in(*data);
 }
 
 bool load_scene_arg(zl::World& world, const std::string& scene) {
@@ -708,6 +722,7 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
             }
             return ++end_frames <= 240;
         };
+    prefetch_first_picture(content, replay ? replay->header().scene : o.scene);
     zl::App app(world, app_options);
     if (!app.open()) {
         if (app.no_display())

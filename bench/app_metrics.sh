@@ -36,6 +36,9 @@ wait_first_frame() {
   done
 }
 renderer_line() { grep -o "renderer: .*" "$log" | head -1 || true; }
+# The game logs each scene's first frame (from its switch to its present): a level start must not
+# hitch.
+first_frames() { grep -o "scene .*: first frame .*" "$log" || true; }
 
 if [ "$mode" != "--autopilot" ]; then
   t0=$(date +%s.%N)
@@ -54,6 +57,7 @@ if [ "$mode" != "--autopilot" ]; then
     printf "first frame: %.3f s\nresident memory after 10 s: %.1f MiB\nCPU over 5 s: %.1f %% of one core\n",
            b - a, r / 1024, (c1 - c0) / hz / 5 * 100 }'
   renderer_line
+  first_frames
   exit 0
 fi
 
@@ -72,13 +76,17 @@ a=$(date +%s.%N)
 c0=$(cpu_ticks "$pid")
 peak_kb=0
 until grep -q "^result:" "$out" 2>/dev/null; do
-  kill -0 "$pid" 2>/dev/null || { echo "game exited before a result:"; cat "$log"; exit 1; }
-  kb=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
+  if ! kill -0 "$pid" 2>/dev/null; then
+    grep -q "^result:" "$out" && break
+    echo "game exited before a result:"; cat "$log"; exit 1
+  fi
+  kb=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+  [ -n "$kb" ] && [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
   sleep 0.5
 done
 b=$(date +%s.%N)
-c1=$(cpu_ticks "$pid")
+# The game stays 4 s on its end panels: the CPU time is read while it is still there.
+c1=$(cpu_ticks "$pid" 2>/dev/null || echo "$c0")
 wait "$pid" 2>/dev/null || true
 echo "$(grep "^result:" "$out")  ($scene, $(renderer_line))"
 sort -k2 -n "$presents" >"$presents.sorted"
@@ -100,3 +108,4 @@ awk -v a="$a" -v b="$b" -v c0="$c0" -v c1="$c1" -v hz="$hz" -v peak="$peak_kb" '
     printf "CPU: %.1f %% of one core\nresident memory: at most %.1f MiB\n",
            (c1 - c0) / hz / (b - a) * 100, peak / 1024
   }' "$data/gaps"
+first_frames

@@ -162,10 +162,10 @@ std::unique_ptr<AudioBackend> make_mixer_audio_backend(std::filesystem::path sou
         }
         own = true;
     }
-    // The mixer runs at the rate every clip is made at (22050 Hz, 16 bit), whatever the device
-    // plays at (SDL converts the mixed stream): loaded clips are then kept at twice their file's
-    // size (mono to stereo), not resampled to 44.1 or 48 kHz, which made one music track 10 MiB.
-    if (Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 2, 512, nullptr, 0) != 0) {
+    // The mixer runs in the form every clip is made in (22050 Hz, 16 bit, mono), whatever the
+    // device plays (SDL converts the mixed stream): loaded clips are then kept at their file's
+    // size, not resampled to 44.1 kHz stereo, which made one music track 10 MiB.
+    if (Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
         log::warn("audio: cannot open the mixer ({}); playing silently", Mix_GetError());
         if (own) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;

@@ -218,6 +218,16 @@ bool App::frame() {
             std::fflush(stderr);
         }
     }
+    // A scene's first frame (its switch, the art it spawned, the first draw; for the first
+    // scene only the frame): a level start must not hitch. bench/app_metrics reads these lines.
+    if (world_.scenes().switch_count() != seen_switches_ && SDL_getenv("ZULAN_TRACE_STARTUP")) {
+        double ms = double(SDL_GetPerformanceCounter() - now) * 1000.0 /
+                    double(SDL_GetPerformanceFrequency());
+        std::fprintf(stderr, "scene %s: first frame %.1f ms\n",
+                     world_.scenes().active_name().c_str(), ms);
+        std::fflush(stderr);
+    }
+    seen_switches_ = world_.scenes().switch_count();
     if (world_.quit_requested()) {
         save_progress("quit");
         return false;

@@ -76,6 +76,7 @@ class App {
     bool presented_once_ = false;
     bool redraw_ = true;
     uint64_t last_signature_ = 0;
+    uint64_t seen_switches_ = 0;  // scene switches before this frame
     uint64_t presented_frames_ = 0;
     SdlInput input_;
     bool pads_ = false;  // the game controller subsystem is up

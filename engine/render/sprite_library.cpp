@@ -70,14 +70,43 @@ SpriteLibrary::Decoded decode_png(const std::filesystem::path& file) {
         d.error = IMG_GetError();
         return d;
     }
-    // One pixel layout for every page: straight-alpha ARGB, as the text surfaces are.
-    d.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    // One pixel layout for every page: straight-alpha ARGB, as the text surfaces are. The
+    // packer writes RGBA pages, which decode as ABGR8888 words: swapping red and blue in place
+    // makes them ARGB8888 words without a second page-sized copy (a converted copy doubled the
+    // page's memory while it was made, and took as long again as the decode).
+    if (raw->format->format == SDL_PIXELFORMAT_ABGR8888 && !SDL_MUSTLOCK(raw)) {
+        for (int y = 0; y < raw->h; ++y) {
+            auto* px = reinterpret_cast<Uint32*>(static_cast<Uint8*>(raw->pixels) + y * raw->pitch);
+            for (int x = 0; x < raw->w; ++x) {
+                Uint32 v = px[x];
+                px[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+            }
+        }
+        d.surface = SDL_CreateRGBSurfaceWithFormatFrom(raw->pixels, raw->w, raw->h, 32, raw->pitch,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+        if (d.surface) {
+            d.surface->userdata = raw;  // owns the pixels: freed with the page (free_surface)
+            return d;
+        }
+    } else {
+        d.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    }
     SDL_FreeSurface(raw);
     if (!d.surface) d.error = SDL_GetError();
     return d;
 }
 
 }  // namespace
+
+// A decoded page may view the pixels of the surface its PNG decoded into (its userdata).
+void SpriteLibrary::free_surface(SDL_Surface* s) {
+    if (!s) return;
+    auto* owner = static_cast<SDL_Surface*>(s->userdata);
+    SDL_FreeSurface(s);
+    if (owner) SDL_FreeSurface(owner);
+}
+
+namespace {}  // namespace
 
 SpriteLibrary::~SpriteLibrary() {
     clear();
@@ -101,9 +130,9 @@ void SpriteLibrary::clear() {
     for (auto& p : pages_) {
         if (p.pending.valid()) {
             Decoded d = p.pending.get();
-            if (d.surface) SDL_FreeSurface(d.surface);
+            free_surface(d.surface);
         }
-        if (p.surface) SDL_FreeSurface(p.surface);
+        free_surface(p.surface);
     }
     pages_.clear();
     sprites_.clear();
@@ -268,10 +297,10 @@ void SpriteLibrary::finish_decode(Page& p) {
 void SpriteLibrary::free_pixels(Page& p) {
     if (p.pending.valid()) {
         Decoded d = p.pending.get();
-        if (d.surface) SDL_FreeSurface(d.surface);
+        free_surface(d.surface);
         if (--decoding_ == 0) trim_heap();
     }
-    if (p.surface) SDL_FreeSurface(p.surface);
+    free_surface(p.surface);
     p.surface = nullptr;
     p.resident = false;
 }
@@ -284,7 +313,7 @@ void SpriteLibrary::hold_as_texture(int i) {
     // A page read from a file can be read again should another renderer want it; pixels made
     // in memory stay (they are small and cannot).
     if (!keep_decoded && !p.file.empty() && p.surface) {
-        SDL_FreeSurface(p.surface);
+        free_surface(p.surface);
         p.surface = nullptr;
     }
 }
@@ -398,6 +427,38 @@ int SpriteLibrary::decode_pages_of(const std::vector<std::shared_ptr<GameObject>
 }  // namespace zl
 
 namespace zl {
+
+int SpriteLibrary::prefetch_pages_named_in(const json& scene_data) {
+    std::vector<bool> wanted(pages_.size(), false);
+    std::function<void(const json&)> walk = [&](const json& j) {
+        if (j.is_array()) {
+            for (const auto& v : j) walk(v);
+            return;
+        }
+        if (!j.is_object()) return;
+        if (auto a = j.find("active"); a != j.end() && a->is_boolean() && !a->get<bool>()) return;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            bool names_sprite = key.size() >= 6 && key.compare(key.size() - 6, 6, "sprite") == 0;
+            if (names_sprite && it->is_string()) {
+                if (const SpriteInfo* info = find(it->get_ref<const std::string&>());
+                    info && info->page >= 0 && info->page < int(wanted.size()))
+                    wanted[size_t(info->page)] = true;
+            } else {
+                walk(*it);
+            }
+        }
+    };
+    walk(scene_data);
+    int started = 0;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        Page& p = pages_[i];
+        if (!wanted[i] || p.surface || p.failed || p.textures > 0 || p.pending.valid()) continue;
+        start_decode(p);
+        started += p.pending.valid() ? 1 : 0;
+    }
+    return started;
+}
 
 void SpriteLibrary::follow_scenes(World& world) {
     world.scenes().on_async_built = [this](const std::vector<std::shared_ptr<GameObject>>& roots) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/math.hpp"
 
@@ -111,6 +112,10 @@ class SpriteLibrary {
     // its own. Returns how many started.
     int prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots,
                           Wanted which = Wanted::Shown);
+    // Starts decoding, on worker threads, the pages named by the "sprite" fields (and the
+    // terrain's "*_sprite") of a scene's data, skipping objects marked inactive: the app's first
+    // picture decodes while its window opens. Returns how many decodes started.
+    int prefetch_pages_named_in(const nlohmann::json& scene_data);
     // Wires a world's scene changes to this library: an asynchronous load decodes the pages its
     // objects want in a frame of the loading panel, so the new scene's first frame need not;
     // every switch lets go of the pages the new scene does not name and decodes those of what
@@ -122,6 +127,7 @@ class SpriteLibrary {
     uint64_t epoch() const { return epoch_; }
 
   private:
+    static void free_surface(SDL_Surface* s);
     std::vector<bool> pages_wanted_by(const std::vector<std::shared_ptr<GameObject>>& roots,
                                       Wanted which) const;
     void start_decode(Page& p);

@@ -96,6 +96,7 @@ void SceneManager::switch_to(const SceneInfo& s, std::vector<std::shared_ptr<Gam
     world_.clear_scene();
     active_index_ = s.index;
     active_name_ = s.name;
+    ++switch_count_;
     for (auto& r : roots) world_.attach(std::move(r));
     world_.notify_scene_loaded();
     if (on_switched) on_switched();

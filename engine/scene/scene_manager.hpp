@@ -56,6 +56,8 @@ class SceneManager {
     bool load_now(std::string_view name);
 
     int active_index() const { return active_index_; }
+    // Scene switches so far (a reload of the same scene counts).
+    uint64_t switch_count() const { return switch_count_; }
     const std::string& active_name() const { return active_name_; }
     // Scene builds that found errors in their data since the start.
     int error_count() const { return error_count_; }
@@ -82,6 +84,7 @@ class SceneManager {
     int pending_index_ = -1;
     std::shared_ptr<AsyncLoad> async_;
     int error_count_ = 0;
+    uint64_t switch_count_ = 0;
 };
 
 }  // namespace zl
