@@ -398,9 +398,12 @@ int SpriteLibrary::keep_only_pages_of(const std::vector<std::shared_ptr<GameObje
 
 int SpriteLibrary::prefetch_pages_of(const std::vector<std::shared_ptr<GameObject>>& roots,
                                      Wanted which) {
-    std::vector<bool> wanted = pages_wanted_by(roots, which);
+    return prefetch_wanted(pages_wanted_by(roots, which));
+}
+
+int SpriteLibrary::prefetch_wanted(const std::vector<bool>& wanted) {
     int started = 0;
-    for (size_t i = 0; i < wanted.size(); ++i) {
+    for (size_t i = 0; i < wanted.size() && i < pages_.size(); ++i) {
         Page& p = pages_[i];
         if (!wanted[i] || p.surface || p.failed || p.textures > 0 || p.pending.valid()) continue;
         start_decode(p);
@@ -450,14 +453,7 @@ int SpriteLibrary::prefetch_pages_named_in(const json& scene_data) {
         }
     };
     walk(scene_data);
-    int started = 0;
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        Page& p = pages_[i];
-        if (!wanted[i] || p.surface || p.failed || p.textures > 0 || p.pending.valid()) continue;
-        start_decode(p);
-        started += p.pending.valid() ? 1 : 0;
-    }
-    return started;
+    return prefetch_wanted(wanted);
 }
 
 void SpriteLibrary::follow_scenes(World& world) {

@@ -131,6 +131,9 @@ class SpriteLibrary {
     std::vector<bool> pages_wanted_by(const std::vector<std::shared_ptr<GameObject>>& roots,
                                       Wanted which) const;
     void start_decode(Page& p);
+    // Starts decoding each wanted page that is not decoded, failed, in use or on its way;
+    // returns how many started.
+    int prefetch_wanted(const std::vector<bool>& wanted);
     void finish_decode(Page& p);
     void free_pixels(Page& p);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/render/render_fixture.hpp"
+#include "tests/render/target_pixels.hpp"
 
 namespace zl::render_test {
 namespace {
@@ -22,17 +23,6 @@ SDL_Surface* quarters() {
         for (int x = 0; x < 120; ++x) row[x] = colours[(x >= 60) + 2 * (y >= 40)];
     }
     return s;
-}
-
-std::vector<Uint32> pixels(const OffscreenTarget& t) {
-    SDL_Surface* s = t.surface();
-    std::vector<Uint32> out;
-    for (int y = 0; y < s->h; ++y) {
-        auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        out.insert(out.end(), row, row + s->w);
-    }
-    return out;
 }
 
 // The middle of what is not the green background.

@@ -13,19 +13,11 @@
 #include "engine/render/renderer.hpp"
 #include "engine/testing/harness.hpp"
 #include "game/game_types.hpp"
+#include "tests/render/target_pixels.hpp"
 
 namespace {
 
-std::vector<Uint32> pixels(const zl::OffscreenTarget& t) {
-    SDL_Surface* s = t.surface();
-    std::vector<Uint32> out;
-    for (int y = 0; y < s->h; ++y) {
-        auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        out.insert(out.end(), row, row + s->w);
-    }
-    return out;
-}
+using zl::render_test::pixels;
 
 TEST(ScaledSpriteCache, CachedFramesLookLikeScaledOnesAndRepeatExactly) {
     zulan::register_game_types(zl::Registry::global());
