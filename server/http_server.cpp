@@ -83,4 +83,8 @@ void HttpServer::stop() {
     http_->stop();
 }
 
+bool HttpServer::is_running() const {
+    return http_->is_running();
+}
+
 }  // namespace zs

@@ -22,6 +22,8 @@ class HttpServer {
     // Serves until stop(); returns false if the server could not run.
     bool run();
     void stop();
+    // True while run() serves (a stop() before that is lost).
+    bool is_running() const;
     // One line per request on standard error (call, status, time); never tickets or ids.
     bool log_requests = false;
 

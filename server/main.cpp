@@ -8,6 +8,8 @@
 //   --project FILE  the project.json the title id is read from (default: the game's)
 //   --log           one line per request on standard error
 // The first line on standard output is "listening on http://<host>:<port>".
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -99,12 +101,18 @@ int main(int argc, char** argv) {
         }
         std::printf("listening on http://%s:%d\n", host.c_str(), bound);
         std::fflush(stdout);
+        std::atomic<bool> finished{false};
         std::thread waiter([&] {
             int sig = 0;
             sigwait(&stop_signals, &sig);
+            // A stop asked for before the listener runs would be lost (cpp-httplib ignores it,
+            // and the server would then listen for ever): wait for it to run, or to have ended.
+            while (!finished && !http.is_running())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             http.stop();
         });
         bool ran = http.run();
+        finished = true;
         // run() also returns when the listener fails; wake the waiter so it can be joined.
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();

@@ -47,6 +47,17 @@ TEST_F(Server, FirstLineNamesTheFreePortItListensOn) {
     EXPECT_EQ(other.stop(), 0);
 }
 
+// Stopped the moment it names its port (before it may be listening yet), the server still ends
+// cleanly: a stop that came too early was once lost and the server listened for ever.
+TEST_F(Server, AStopRightAfterTheFirstLineEndsIt) {
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        ServerProcess quick(dir.path() / "quick.db");
+        ASSERT_TRUE(quick.ok());
+        EXPECT_EQ(quick.stop(), 0);
+    }
+}
+
 TEST_F(Server, LoginCreatesOnceAndFindsTheSameAccountAgain) {
     auto first = http->login("device-1");
     ASSERT_FALSE(first.ticket.empty());

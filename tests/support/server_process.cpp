@@ -56,11 +56,20 @@ ServerProcess::ServerProcess(std::filesystem::path db, std::vector<std::string> 
 int ServerProcess::stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);
+    // A server that does not stop within 10 s fails the test instead of hanging it.
     int status = 0;
-    waitpid(pid_, &status, 0);
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (!ended) usleep(10000);
+    }
+    if (!ended) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
     pid_ = -1;
     port_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 ServerProcess::~ServerProcess() {
