@@ -39,7 +39,7 @@ class Player {
     }
     void wait(double sec, const zl::Ref<zl::GameObject>& alive) {
         double until = w_.time().time + sec;
-        while (alive && w_.time().time < until) frame();
+        while (alive && !w_.quit_requested() && w_.time().time < until) frame();
     }
 
     // The first button, in the order of the handlers given, bound to one of them, shown, and the
@@ -125,6 +125,11 @@ StoryRun StoryRun::play(zl::World& w, const Limits& limits,
 
     for (;;) {
         int index = w.scenes().active_index();
+        if (w.quit_requested()) {
+            // Asked to quit (SIGTERM on a headless run): stopped where it is.
+            run.stopped_at = index;
+            break;
+        }
         if (index == 0) {
             // Back at the menu: the story is done only when the end scene sent us here; a load
             // of an unmade scene lands here too.
@@ -140,7 +145,9 @@ StoryRun StoryRun::play(zl::World& w, const Limits& limits,
         }
         zl::Ref<zl::GameObject> alive = key->ref();
         const double start = w.time().time;
-        auto overdue = [&] { return w.time().time - start > limits.max_scene_sec; };
+        auto overdue = [&] {
+            return w.quit_requested() || w.time().time - start > limits.max_scene_sec;
+        };
         Scene s;
         s.index = index;
         bool won = true;

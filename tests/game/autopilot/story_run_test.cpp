@@ -94,6 +94,23 @@ TEST_F(StoryRunSmall, StopsWhereTheChainLeadsToTheMenuOrAScreenNeverMovesOn) {
     }
 }
 
+// Asked to quit part way (SIGTERM on a headless run quits the world), the run stops at once
+// where it is, in a ride as in a dialogue.
+TEST(StoryRunGame, AQuitStopsTheRunWhereItIs) {
+    for (const char* start : {"ride_1", "dialogue_1"}) {
+        SCOPED_TRACE(start);
+        zl::testkit::Harness h(ZULAN_CONTENT_DIR, 1);
+        zulan::register_game_types(zl::Registry::global());
+        ASSERT_TRUE(h.load(start));
+        const int index = h.world().scenes().active_index();
+        h.world().quit();
+        StoryRun run = StoryRun::play(h.world());
+        EXPECT_EQ(run.stopped_at, index) << run.line();
+        EXPECT_FALSE(run.complete);
+        EXPECT_LE(run.frames, 1);
+    }
+}
+
 // The chain played on a fresh profile from `start`, checked scene by scene as far as its scenes
 // are made: each scene in build order, rides won, and the stop at the first unmade scene.
 void check_chain_from(const std::string& start, uint64_t seed) {
