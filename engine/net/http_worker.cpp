@@ -1,6 +1,6 @@
 #include "engine/net/http_worker.hpp"
 
-#include <curl/curl.h>
+#include "engine/net/curl_api.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -32,14 +32,6 @@ size_t on_data(char* data, size_t size, size_t n, void* user) {
     return len;
 }
 
-void global_init() {
-    static bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    (void)done;
-}
-
 }  // namespace
 
 // What the worker and its thread share: the thread holds it too, so a thread left running by
@@ -67,9 +59,7 @@ namespace {
 std::atomic<uint64_t> g_left_running{0};
 }
 
-HttpWorker::HttpWorker() : shared_(std::make_shared<Shared>()) {
-    global_init();
-}
+HttpWorker::HttpWorker() : shared_(std::make_shared<Shared>()) {}
 
 HttpWorker::~HttpWorker() {
     {
@@ -78,7 +68,7 @@ HttpWorker::~HttpWorker() {
     }
     {
         std::lock_guard lock(shared_->multi_mutex);
-        if (shared_->multi) curl_multi_wakeup(static_cast<CURLM*>(shared_->multi));
+        if (shared_->multi) curl_api()->multi_wakeup(static_cast<CURLM*>(shared_->multi));
     }
     if (!thread_.joinable()) return;
     bool done;
@@ -111,8 +101,19 @@ uint64_t HttpWorker::submit(HttpRequest r) {
         id = ++sh.next_id;
         sh.queued.push_back({id, std::move(r)});
         ++sh.in_flight;
+        const CurlApi* curl = curl_api();
+        if (!curl) {
+            // No libcurl: every request fails at once, as a transport error.
+            sh.queued.pop_back();
+            HttpResponse r;
+            r.id = id;
+            r.transport_error = "no network library (libcurl could not be loaded)";
+            sh.finished.push_back(std::move(r));
+            sh.finished_cv.notify_all();
+            return id;
+        }
         if (!thread_.joinable()) {
-            CURLM* m = curl_multi_init();
+            CURLM* m = curl->multi_init();
             {
                 std::lock_guard ml(sh.multi_mutex);
                 sh.multi = m;
@@ -122,7 +123,7 @@ uint64_t HttpWorker::submit(HttpRequest r) {
         }
     }
     std::lock_guard ml(sh.multi_mutex);
-    if (sh.multi) curl_multi_wakeup(static_cast<CURLM*>(sh.multi));
+    if (sh.multi) curl_api()->multi_wakeup(static_cast<CURLM*>(sh.multi));
     return id;
 }
 
@@ -148,6 +149,7 @@ bool HttpWorker::wait_all_finished(std::chrono::milliseconds timeout) {
 
 void HttpWorker::run(std::shared_ptr<Shared> shared) {
     Shared& sh = *shared;
+    const CurlApi& curl = *curl_api();  // loaded: the thread starts only when it is
     auto* multi = static_cast<CURLM*>(sh.multi);
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     std::function<void()> stop_hook;
@@ -164,31 +166,31 @@ void HttpWorker::run(std::shared_ptr<Shared> shared) {
         for (auto& job : jobs) {
             auto t = std::make_unique<Transfer>();
             t->id = job.id;
-            t->easy = curl_easy_init();
+            t->easy = curl.easy_init();
             t->request_body = std::move(job.req.body);
-            for (auto& h : job.req.headers) t->headers = curl_slist_append(t->headers, h.c_str());
+            for (auto& h : job.req.headers) t->headers = curl.slist_append(t->headers, h.c_str());
             CURL* e = t->easy;
-            curl_easy_setopt(e, CURLOPT_URL, job.req.url.c_str());
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request_body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->request_body.size()));
-            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, job.req.timeout_ms);
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, job.req.timeout_ms);
-            curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_data);
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-            curl_multi_add_handle(multi, e);
+            curl.easy_setopt(e, CURLOPT_URL, job.req.url.c_str());
+            curl.easy_setopt(e, CURLOPT_POST, 1L);
+            curl.easy_setopt(e, CURLOPT_POSTFIELDS, t->request_body.data());
+            curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->request_body.size()));
+            curl.easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+            curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, job.req.timeout_ms);
+            curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, job.req.timeout_ms);
+            curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+            curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+            curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_data);
+            curl.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+            curl.multi_add_handle(multi, e);
             running[e] = std::move(t);
         }
         int still = 0;
-        curl_multi_perform(multi, &still);
+        curl.multi_perform(multi, &still);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl.multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* e = msg->easy_handle;
             auto it = running.find(e);
@@ -197,31 +199,31 @@ void HttpWorker::run(std::shared_ptr<Shared> shared) {
             HttpResponse r;
             r.id = t.id;
             if (msg->data.result == CURLE_OK) {
-                curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
+                curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
                 r.body = std::move(t.body);
             } else {
                 r.transport_error =
-                    t.too_long ? "answer too long" : curl_easy_strerror(msg->data.result);
+                    t.too_long ? "answer too long" : curl.easy_strerror(msg->data.result);
             }
-            curl_multi_remove_handle(multi, e);
-            curl_easy_cleanup(e);
-            curl_slist_free_all(t.headers);
+            curl.multi_remove_handle(multi, e);
+            curl.easy_cleanup(e);
+            curl.slist_free_all(t.headers);
             running.erase(it);
             std::lock_guard lock(sh.mutex);
             sh.finished.push_back(std::move(r));
             sh.finished_cv.notify_all();
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     if (stop_hook) stop_hook();
     for (auto& [e, t] : running) {
-        curl_multi_remove_handle(multi, e);
-        curl_easy_cleanup(e);
-        curl_slist_free_all(t->headers);
+        curl.multi_remove_handle(multi, e);
+        curl.easy_cleanup(e);
+        curl.slist_free_all(t->headers);
     }
     {
         std::lock_guard ml(sh.multi_mutex);
-        curl_multi_cleanup(multi);
+        curl.multi_cleanup(multi);
         sh.multi = nullptr;
     }
     std::lock_guard lock(sh.mutex);

@@ -148,6 +148,23 @@ TEST(BinaryRide, TheWindowedAutopilotPlaysTheHeadlessRide) {
     EXPECT_EQ(line(window.out), line(headless.out)) << window.out;
 }
 
+// The network library (and the TLS libraries it brings) is loaded only when there is a backend
+// to talk to: the game without one never maps it; with one that cannot be reached, it is loaded,
+// the requests fail and the game plays on. glibc's loader lists every library it maps.
+TEST(BinaryNetwork, LibcurlIsLoadedOnlyWhenABackendIsTalkedTo) {
+    const fs::path data = fs::temp_directory_path() / ("zulan-net-" + std::to_string(::getpid()));
+    const std::string common = "--headless --scene menu --frames 120 --content " +
+                               std::string(ZULAN_CONTENT_DIR) + " --data-dir " + data.string();
+    auto offline = run(common, "env -u ZULAN_BACKEND_URL LD_DEBUG=files ");
+    // Port 9 on loopback: nothing listens, every request is refused at once.
+    auto online = run(common + " --backend http://127.0.0.1:9", "env LD_DEBUG=files ");
+    fs::remove_all(data);
+    EXPECT_EQ(WEXITSTATUS(offline.status), 0) << offline.out.substr(0, 2000);
+    EXPECT_EQ(WEXITSTATUS(online.status), 0) << online.out.substr(0, 2000);
+    EXPECT_EQ(offline.out.find("file=libcurl"), std::string::npos) << "mapped without a backend";
+    EXPECT_NE(online.out.find("file=libcurl"), std::string::npos) << "never loaded with one";
+}
+
 // The edges of what is accepted still run.
 TEST_F(Binary, GoodNumbersAndScenesByIndexRun) {
     auto r = run("--headless --scene 0 --frames 0 --seed 18446744073709551615 " + flags());
