@@ -67,6 +67,10 @@ void describe_add_field(TypeInfo& t, FieldInfo f) {
     t.fields.push_back(std::move(f));
 }
 
+void describe_mark_alternatives(TypeInfo& t) {
+    if (!t.fields.empty()) t.fields.back().alternatives = true;
+}
+
 void describe_add_handler(TypeInfo& t, HandlerInfo h) {
     if (t.handlers.count(h.name)) {
         log::error("{}: handler \"{}\" declared twice", t.name, h.name);

@@ -41,6 +41,9 @@ struct FieldInfo {
     std::string type_name;
     std::function<void(Component&, const json&, ReadContext&, const std::string& path)> read;
     std::function<json(const Component&)> write;
+    // Names alternatives the behaviour shows one of (a ride per garage choice): a scene's art is
+    // not decoded ahead for every one of them.
+    bool alternatives = false;
 };
 
 struct TypeInfo {
@@ -77,6 +80,9 @@ class Describe {
         add_field(std::move(f));
         return *this;
     }
+
+    // Marks the field declared last as naming alternatives (see FieldInfo).
+    Describe& alternatives();
 
     Describe& handler(std::string name, void (C::*fn)()) {
         return add_handler(std::move(name), ArgKind::None,
@@ -122,6 +128,7 @@ float handler_arg_float(const HandlerArg& a);
 std::string handler_arg_string(const HandlerArg& a);
 GameObject* handler_arg_object(const HandlerArg& a);
 void describe_add_field(TypeInfo& t, FieldInfo f);
+void describe_mark_alternatives(TypeInfo& t);
 void describe_add_handler(TypeInfo& t, HandlerInfo h);
 }  // namespace detail
 
@@ -140,6 +147,11 @@ std::string Describe<C>::arg_as_string(const HandlerArg& a) {
 template <class C>
 GameObject* Describe<C>::arg_as_object(const HandlerArg& a) {
     return detail::handler_arg_object(a);
+}
+template <class C>
+Describe<C>& Describe<C>::alternatives() {
+    detail::describe_mark_alternatives(t_);
+    return *this;
 }
 template <class C>
 void Describe<C>::add_field(FieldInfo f) {

@@ -373,7 +373,8 @@ std::vector<bool> SpriteLibrary::pages_wanted_by(
                     want(t->grass_sprite);
                 } else if (const TypeInfo* type = c->type(); type && named_in_fields) {
                     for (const FieldInfo& f : type->fields)
-                        if (f.write && may_hold_names(f.type_name)) strings(f.write(*c));
+                        if (f.write && !f.alternatives && may_hold_names(f.type_name))
+                            strings(f.write(*c));
                 }
             }
             return true;

@@ -102,7 +102,8 @@ class SpriteLibrary {
     size_t page_count() const { return pages_.size(); }
     // Which pages a scene wants. Shown: those the sprites, images and terrain of its active
     // objects sit on; Active: also those any string field of their behaviours names (what they
-    // spawn or switch to); Named: the same for every object, active or not.
+    // spawn or switch to), but for fields of alternatives of which one shows (the garage's
+    // ride); Named: the same for every object, active or not.
     enum class Wanted { Shown, Active, Named };
     // Decodes the pages these objects want that are not in memory yet and no renderer holds,
     // each on a worker thread, and waits for them; returns how many were decoded.

@@ -34,6 +34,7 @@ void motor_manager::Spawn_player() {
 
 void motor_manager::describe(zl::Describe<motor_manager>& d) {
     d.field("motors", &motor_manager::motors)
+        .alternatives()  // one ride shows, the garage's; its art is decoded when it spawns
         .field("postion_spawnmotor", &motor_manager::postion_spawnmotor)
         .handler("Spawn_player", &motor_manager::Spawn_player);
 }

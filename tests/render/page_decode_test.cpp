@@ -30,13 +30,17 @@ TEST(PageDecode, AScenesPagesAreDecodedOnceBeforeItsFirstFrameAndOthersAreNot) {
     ASSERT_FALSE(used.empty());
     EXPECT_GE(lib.decode_pages_of(h.world().roots()), int(used.size()));
     for (int p : used) EXPECT_NE(lib.page(p)->surface, nullptr) << lib.page(p)->file;
-    // Art the ride never names stays on disk.
+    // Art the ride never names stays on disk, and so do the rides the garage did not choose
+    // (the ride's settings list every one; the chosen one, ride_gazi, spawned as it woke).
     for (size_t p = 0; p < lib.page_count(); ++p) {
         std::string file = lib.page(int(p))->file.filename().string();
         if (file.rfind("menu", 0) == 0 || file.rfind("shop", 0) == 0 ||
-            file.rfind("story", 0) == 0 || file.rfind("bg_night", 0) == 0) {
+            file.rfind("story", 0) == 0 || file.rfind("bg_night", 0) == 0 ||
+            (file.rfind("bike_", 0) == 0 && file != "bike_gazi.png")) {
             EXPECT_EQ(lib.page(int(p))->surface, nullptr) << file;
         }
     }
+    ASSERT_NE(lib.find("ride_gazi"), nullptr);
+    EXPECT_NE(lib.page(lib.find("ride_gazi")->page)->surface, nullptr);
     EXPECT_EQ(lib.decode_pages_of(h.world().roots()), 0) << "decoded once";
 }
