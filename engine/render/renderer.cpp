@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include <SDL_image.h>
 
@@ -39,8 +40,8 @@ constexpr Color kMagenta{1, 0, 1, 1};
 constexpr size_t kScaledCacheBytes = 24u << 20;
 constexpr int kScaledMaxPixels = 1920 * 1080;
 constexpr uint64_t kScaledFrames = 90;
-// Rotated copies take at most this share of those bytes (a slowly turning sprite would fill the
-// cache with angles it shows once a turn), each copy at most this many pixels.
+// Rotated copies take at most this share of those bytes, each copy (and the box a sprite is
+// turned into for one frame) at most this many pixels.
 constexpr size_t kRotatedCacheBytes = 12u << 20;
 constexpr int kRotatedMaxPixels = 512 * 512;
 
@@ -52,6 +53,121 @@ bool fits_pixels(const SDL_FRect& r) {
 }
 // A text texture nobody drew for this many frames is let go (its text changed or left).
 constexpr uint64_t kTextTextureFrames = 120;
+
+// The pixels of an atlas page, readable while this lives: the library's own while it keeps them,
+// else read back from the page's streaming texture, which a software renderer keeps as plain
+// memory.
+class PagePixels {
+  public:
+    PagePixels(SDL_Surface* kept, SDL_Texture* tex) : surface_(kept) {
+        if (surface_ || !tex) return;
+        void* px = nullptr;
+        int pitch = 0, w = 0, h = 0;
+        Uint32 format = 0;
+        SDL_QueryTexture(tex, &format, nullptr, &w, &h);
+        if (SDL_LockTexture(tex, nullptr, &px, &pitch) != 0) return;
+        locked_ = tex;
+        surface_ = SDL_CreateRGBSurfaceWithFormatFrom(px, w, h, 32, pitch, format);
+    }
+    ~PagePixels() {
+        if (!locked_) return;
+        if (surface_) SDL_FreeSurface(surface_);
+        SDL_UnlockTexture(locked_);
+    }
+    PagePixels(const PagePixels&) = delete;
+    PagePixels& operator=(const PagePixels&) = delete;
+    // nullptr when there is nothing to read.
+    SDL_Surface* surface() const { return surface_; }
+
+  private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Texture* locked_ = nullptr;
+};
+
+// Turns a sprite (src on the page, scaled to w x h and mirrored by flip) by `degrees`
+// counter-clockwise on screen into a bw x bh box whose point (mid_x, mid_y) the sprite's middle
+// lands on. Each box pixel samples the page bilinearly inside the sprite, weighting texels by
+// their coverage so that see-through texels lend no colour; the sprite's outline is smoothed over
+// one screen pixel, so a sprite at a right angle keeps its hard edges. The box keeps the page's
+// layout (coverage in the top byte, colour not premultiplied), as a blended copy wants it.
+void turn_sprite(const SDL_Surface* page, const SDL_Rect& src, int w, int h, int flip, int degrees,
+                 Uint32* out, int out_pitch, int bw, int bh, float mid_x, float mid_y) {
+    const double a = degrees * (std::numbers::pi / 180.0);
+    const float ca = float(std::cos(a)), sa = float(std::sin(a));
+    const float fw = float(w), fh = float(h);
+    // Page texel per screen pixel along the sprite, mirrored as asked.
+    const bool mx = flip & SDL_FLIP_HORIZONTAL, my = flip & SDL_FLIP_VERTICAL;
+    const float kx = float(src.w) / fw * (mx ? -1 : 1), ky = float(src.h) / fh * (my ? -1 : 1);
+    const float ox = float(mx ? src.x + src.w : src.x) - 0.5f;
+    const float oy = float(my ? src.y + src.h : src.y) - 0.5f;
+    // Texel positions in 1/256ths, kept inside the sprite.
+    const int u_lo = src.x * 256, u_hi = (src.x + src.w - 1) * 256;
+    const int v_lo = src.y * 256, v_hi = (src.y + src.h - 1) * 256;
+    const int x_last = src.x + src.w - 1, y_last = src.y + src.h - 1;
+    const auto* base = static_cast<const Uint8*>(page->pixels);
+    const int pitch = page->pitch;
+    // The columns of a row where `start + step * x` lies strictly inside (lo, hi).
+    auto inside = [](float start, float step, float lo, float hi, int& from, int& to) {
+        if (std::fabs(step) < 1e-6f) {
+            if (start <= lo || start >= hi) from = to = 0;
+            return;
+        }
+        // Kept within ints: a step near zero puts the bounds far off.
+        float t0 = std::clamp((lo - start) / step, -1e6f, 1e6f);
+        float t1 = std::clamp((hi - start) / step, -1e6f, 1e6f);
+        if (t0 > t1) std::swap(t0, t1);
+        from = std::max(from, int(std::floor(t0 - 0.5f)));
+        to = std::min(to, int(std::ceil(t1 + 0.5f)));
+    };
+    for (int by = 0; by < bh; ++by) {
+        Uint32* row = reinterpret_cast<Uint32*>(reinterpret_cast<Uint8*>(out) + by * out_pitch);
+        const float dy = float(by) + 0.5f - mid_y;
+        // Where the middle of the row's first pixel sits on the upright sprite (screen pixels),
+        // and the step from one pixel to the next.
+        const float lx0 = (0.5f - mid_x) * ca - dy * sa + fw * 0.5f;
+        const float ly0 = (0.5f - mid_x) * sa + dy * ca + fh * 0.5f;
+        int from = 0, to = bw;
+        inside(lx0, ca, -0.5f, fw + 0.5f, from, to);
+        inside(ly0, sa, -0.5f, fh + 0.5f, from, to);
+        from = std::clamp(from, 0, bw);
+        to = std::clamp(to, from, bw);
+        std::fill(row, row + from, 0u);
+        std::fill(row + to, row + bw, 0u);
+        // Branch-free inside: the sun's rays would have the branches guess wrong at every edge.
+        for (int bx = from; bx < to; ++bx) {
+            const float lx = lx0 + float(bx) * ca, ly = ly0 + float(bx) * sa;
+            const float edge = std::min(std::max(std::min(lx, fw - lx) + 0.5f, 0.0f), 1.0f) *
+                               std::min(std::max(std::min(ly, fh - ly) + 0.5f, 0.0f), 1.0f);
+            const int u = std::min(std::max(int((ox + lx * kx) * 256.0f), u_lo), u_hi);
+            const int v = std::min(std::max(int((oy + ly * ky) * 256.0f), v_lo), v_hi);
+            const int x0 = u >> 8, y0 = v >> 8;
+            const int x1 = std::min(x0 + 1, x_last), y1 = std::min(y0 + 1, y_last);
+            const Uint32 fx = Uint32(u & 255), fy = Uint32(v & 255);
+            const auto* r0 = reinterpret_cast<const Uint32*>(base + y0 * pitch);
+            const auto* r1 = reinterpret_cast<const Uint32*>(base + y1 * pitch);
+            const Uint32 t[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+            // Weights in 1/256ths of a texel, times each texel's coverage: see-through texels
+            // lend no colour.
+            const Uint32 e = Uint32(edge * 256.0f + 0.5f);
+            const Uint32 w10 = (fx * (256 - fy) * e) >> 16, w01 = ((256 - fx) * fy * e) >> 16,
+                         w11 = (fx * fy * e) >> 16;
+            const Uint32 wt[4] = {e - w10 - w01 - w11, w10, w01, w11};  // summing to e
+            Uint32 k = 0, s0 = 0, s1 = 0, s2 = 0;  // at most 256 * 255 * 255: fits
+            for (int i = 0; i < 4; ++i) {
+                const Uint32 ki = wt[i] * (t[i] >> 24);
+                k += ki;
+                s0 += ki * (t[i] & 255u);
+                s1 += ki * ((t[i] >> 8) & 255u);
+                s2 += ki * ((t[i] >> 16) & 255u);
+            }
+            const Uint32 cover = (k + 128) >> 8;
+            const float inv = 1.0f / float(std::max(k, 1u));
+            const Uint32 c0 = Uint32(float(s0) * inv + 0.5f), c1 = Uint32(float(s1) * inv + 0.5f),
+                         c2 = Uint32(float(s2) * inv + 0.5f);
+            row[bx] = cover == 0 ? 0u : (cover << 24 | c2 << 16 | c1 << 8 | c0);
+        }
+    }
+}
 
 }  // namespace
 
@@ -85,10 +201,11 @@ struct Renderer::Scaled {
     bool opaque = false;
     int uses = 0;  // frames that asked for it; made on the second
     uint64_t last_used = 0;
-    bool failed = false;  // SDL could not make it (no render targets): not tried again
-    // A rotated copy: its box, and where the sprite's middle sits in it.
-    int w = 0, h = 0;
-    float mid_x = 0, mid_y = 0;
+    bool failed = false;  // its page could not be read or no texture made: not tried again
+    // The part of the sprite's box (its turned box, for a rotated copy) that shows: the copy
+    // holds only that.
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty = false;  // nothing shows
 };
 
 Renderer::~Renderer() {
@@ -96,6 +213,7 @@ Renderer::~Renderer() {
     drop_page_textures(sprites_->epoch() == library_epoch_);
     for (auto& [k, v] : text_textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
+    if (turn_scratch_) SDL_DestroyTexture(turn_scratch_);
     if (white_) SDL_DestroyTexture(white_);
 }
 
@@ -597,7 +715,10 @@ void Renderer::draw_text(Text& t, const Rect& r, const Affine& m, float s) {
     text::TextStyle style;
     style.font = t.font;
     style.size_px = std::max(1, int(std::lround(t.font_size * s)));
+    // Rendered opaque, its alpha applied as it is drawn: a text fading out is shaped once, not
+    // once per step of the fade (each a cache entry of its own).
     style.color = to_sdl(t.color);
+    style.color.a = 255;
     style.bold = t.bold;
     style.wrap_width = r.w > 0 ? int(std::lround(r.w * s)) : 0;
     switch (t.align) {
@@ -631,9 +752,9 @@ void Renderer::draw_text(Text& t, const Rect& r, const Affine& m, float s) {
     // A right-to-left line wider than its box keeps its start (the right edge) in view.
     if (rendered->rtl && w > r.w && t.align != TextAlign::Center) x = r.x + r.w - w;
     float y = r.y + (r.h - h) / 2;
-    // The surface already carries the colour and alpha.
+    // The surface already carries the colour.
     draw_rect(tex, {0, 0, float(rendered->surface->w), float(rendered->surface->h)}, {x, y, w, h},
-              m, Color{1, 1, 1, 1}, true);
+              m, Color{1, 1, 1, t.color.a}, true);
     ++stats_.ui_elements;
     ++stats_.texts;
 }
@@ -824,34 +945,11 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
     if (!wanted_again(e)) return nullptr;
-    if (e.texture) return &e;
-    size_t bytes = size_t(w) * size_t(h) * 4;
-    if (scaled_bytes_ + bytes > kScaledCacheBytes) return nullptr;
-    // The page's pixels: the library's while it keeps them, else read back from the page's own
-    // (streaming) texture, which a software renderer keeps as plain memory.
+    if (e.texture || e.empty) return &e;
+    if (scaled_bytes_ + size_t(w) * size_t(h) * 4 > kScaledCacheBytes) return nullptr;
     SDL_Texture* page_tex = page < int(pages_.size()) ? pages_[size_t(page)] : nullptr;
-    SDL_Surface* page_surf = sprites_->page(page) ? sprites_->page(page)->surface : nullptr;
-    bool locked = false;
-    if (!page_surf && page_tex) {
-        void* px = nullptr;
-        int pitch = 0, tw = 0, th = 0;
-        Uint32 format = 0;
-        SDL_QueryTexture(page_tex, &format, nullptr, &tw, &th);
-        if (SDL_LockTexture(page_tex, nullptr, &px, &pitch) == 0) {
-            locked = true;
-            page_surf = SDL_CreateRGBSurfaceWithFormatFrom(px, tw, th, 32, pitch, format);
-        }
-    }
-    struct Unlock {
-        SDL_Texture* tex;
-        SDL_Surface*& view;
-        bool on;
-        ~Unlock() {
-            if (!on) return;
-            if (view) SDL_FreeSurface(view);
-            SDL_UnlockTexture(tex);
-        }
-    } unlock{page_tex, page_surf, locked};
+    PagePixels pixels(sprites_->page(page) ? sprites_->page(page)->surface : nullptr, page_tex);
+    SDL_Surface* page_surf = pixels.surface();
     if (!page_surf || page_surf->format->BytesPerPixel != 4) return nullptr;
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, page_surf->format->format);
     if (!out) return nullptr;
@@ -860,13 +958,10 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
                   ? SDL_BlitSurface(page_surf, &from, out, nullptr) == 0
                   : SDL_SoftStretchLinear(page_surf, &from, out, nullptr) == 0;
     if (ok) {
-        SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_NONE);
-        bool opaque = true;
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < h && (flip & SDL_FLIP_HORIZONTAL); ++y) {
             auto* row =
                 reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
-            if (flip & SDL_FLIP_HORIZONTAL) std::reverse(row, row + w);
-            for (int x = 0; x < w && opaque; ++x) opaque = (row[x] & 0xFF000000u) == 0xFF000000u;
+            std::reverse(row, row + w);
         }
         if (flip & SDL_FLIP_VERTICAL) {
             std::vector<Uint8> tmp(size_t(out->pitch));
@@ -877,14 +972,55 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
                 std::memcpy(px + (h - 1 - y) * out->pitch, tmp.data(), size_t(out->pitch));
             }
         }
-        e.texture = SDL_CreateTextureFromSurface(sdl_, out);
-        e.opaque = opaque;
+        ok = keep_trimmed(e, static_cast<const Uint32*>(out->pixels), out->pitch, w, h,
+                          out->format->format);
     }
     SDL_FreeSurface(out);
-    if (!e.texture) return nullptr;
-    e.bytes = bytes;
-    scaled_bytes_ += bytes;
+    if (!ok) return nullptr;
+    scaled_bytes_ += e.bytes;
     return &e;
+}
+
+bool Renderer::keep_trimmed(Scaled& e, const Uint32* px, int pitch, int w, int h, Uint32 format) {
+    // Only the pixels that show: a sprite's clear margin, and the corners of a turned box, would
+    // be kept (and blended) for nothing.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(px) + y * pitch);
+        int first = 0;
+        while (first < w && (row[first] >> 24) == 0) ++first;
+        if (first == w) continue;
+        int last = w - 1;
+        while ((row[last] >> 24) == 0) --last;
+        x0 = std::min(x0, first), x1 = std::max(x1, last);
+        y0 = std::min(y0, y), y1 = y;
+    }
+    e.empty = x1 < 0;
+    if (e.empty) {
+        e.bytes = 0;
+        return true;
+    }
+    e.x = x0, e.y = y0, e.w = x1 - x0 + 1, e.h = y1 - y0 + 1;
+    const Uint32* first =
+        reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(px) + y0 * pitch) + x0;
+    bool opaque = true;
+    for (int y = 0; y < e.h && opaque; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(first) + y * pitch);
+        for (int x = 0; x < e.w && opaque; ++x) opaque = (row[x] >> 24) == 255;
+    }
+    e.opaque = opaque;
+    e.texture = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STATIC, e.w, e.h);
+    if (!e.texture) return false;
+    if (SDL_UpdateTexture(e.texture, nullptr, first, pitch) != 0) {
+        SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+        return false;
+    }
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    e.bytes = size_t(e.w) * size_t(e.h) * 4;
+    return true;
 }
 
 bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip,
@@ -894,11 +1030,12 @@ bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, 
     int x0 = int(dst.x), y0 = int(dst.y), w = int(dst.w), h = int(dst.h);
     Scaled* e = scaled_sprite(page, src, w, h, flip);
     if (!e) return false;
+    if (e->empty) return true;  // nothing of it shows
     SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(e->texture, col.a);
     SDL_SetTextureBlendMode(e->texture,
                             e->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_Rect to{x0, y0, w, h};
+    SDL_Rect to{x0 + e->x, y0 + e->y, e->w, e->h};
     SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
     return true;
 }
@@ -913,89 +1050,113 @@ bool Renderer::wanted_again(Scaled& e) {
     return e.texture || e.uses >= 2;
 }
 
+Renderer::TurnBox Renderer::turn_box(int w, int h, int degrees) {
+    const double a = degrees * (std::numbers::pi / 180.0);
+    const double ca = std::fabs(std::cos(a)), sa = std::fabs(std::sin(a));
+    // (cos 90 degrees comes out a hair over 0: no pixel more for that.)
+    const int bw = int(std::ceil(w * ca + h * sa - 1e-6)) + 2;
+    const int bh = int(std::ceil(w * sa + h * ca - 1e-6)) + 2;
+    return {bw, bh, float(bw) * 0.5f, float(bh) * 0.5f};
+}
+
 Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w, int h, int flip,
                                            int degrees) {
-    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
-    // The turned box, with a pixel to spare on each side for the smoothed edge.
-    const double a = degrees * double(kDegToRad);
-    const double ca = std::fabs(std::cos(a)), sa = std::fabs(std::sin(a));
-    const int bw = int(std::ceil(w * ca + h * sa)) + 2, bh = int(std::ceil(w * sa + h * ca)) + 2;
-    if (bw * bh > kRotatedMaxPixels) return nullptr;
+    const TurnBox box = turn_box(w, h, degrees);
     const ScaledKey key{page, src.x, src.y, src.w, src.h, w, h, flip, 1 + degrees};
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
     if (!wanted_again(e) || e.failed) return nullptr;
-    if (e.texture) return &e;
-    const size_t bytes = size_t(bw) * size_t(bh) * 4;
+    if (e.texture || e.empty) return &e;
+    const size_t most = size_t(box.w) * size_t(box.h) * 4;
     size_t rotated = 0;
     for (auto& [k, v] : scaled_)
         if (k.turn) rotated += v->bytes;
-    if (rotated + bytes > kRotatedCacheBytes || scaled_bytes_ + bytes > kScaledCacheBytes)
+    if (rotated + most > kRotatedCacheBytes || scaled_bytes_ + most > kScaledCacheBytes)
         return nullptr;
-    SDL_Texture* page_tex = page_texture(page);
-    if (!page_tex) return nullptr;
-    SDL_Texture* copy =
-        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
-    e.failed = !copy;
-    if (!copy) return nullptr;
-    // SDL turns the sprite into a clear box, with no blending: the box then holds exactly the
-    // pixels (colour and coverage) that a blended draw would lay over the screen.
-    SDL_Texture* before = SDL_GetRenderTarget(sdl_);
-    bool ok = SDL_SetRenderTarget(sdl_, copy) == 0;
-    const int mx = (bw - w) / 2, my = (bh - h) / 2;
-    if (ok) {
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-        SDL_RenderClear(sdl_);
-        SDL_SetTextureBlendMode(page_tex, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(page_tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(page_tex, 255);
-        const SDL_Rect to{mx, my, w, h};
-        const SDL_Point mid{w / 2, h / 2};
-        ok = SDL_RenderCopyEx(sdl_, page_tex, &src, &to, -double(degrees), &mid,
-                              SDL_RendererFlip(flip)) == 0;
-        SDL_SetTextureBlendMode(page_tex, SDL_BLENDMODE_BLEND);
-    }
-    SDL_SetRenderTarget(sdl_, before);
-    if (!ok) {
-        SDL_DestroyTexture(copy);
-        e.failed = true;
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
-    e.texture = copy;
-    e.bytes = bytes;
-    e.w = bw;
-    e.h = bh;
-    e.mid_x = float(mx + w / 2);
-    e.mid_y = float(my + h / 2);
-    scaled_bytes_ += bytes;
+    std::vector<Uint32> pixels(size_t(box.w) * size_t(box.h));
+    Uint32 format = 0;
+    e.failed = !turn_into(page, src, w, h, flip, degrees, box, pixels.data(), box.w * 4, format) ||
+               !keep_trimmed(e, pixels.data(), box.w * 4, box.w, box.h, format);
+    if (e.failed) return nullptr;
+    scaled_bytes_ += e.bytes;
     return &e;
+}
+
+bool Renderer::turn_into(int page, const SDL_Rect& src, int w, int h, int flip, int degrees,
+                         const TurnBox& box, Uint32* out, int pitch, Uint32& format) {
+    SDL_Texture* page_tex = page_texture(page);
+    PagePixels pixels(sprites_->page(page) ? sprites_->page(page)->surface : nullptr, page_tex);
+    const SDL_Surface* page_surf = pixels.surface();
+    if (!page_surf || page_surf->format->BytesPerPixel != 4 ||
+        page_surf->format->Amask != 0xFF000000u)
+        return false;
+    format = page_surf->format->format;
+    turn_sprite(page_surf, src, w, h, flip, degrees, out, pitch, box.w, box.h, box.mid_x,
+                box.mid_y);
+    return true;
+}
+
+SDL_Texture* Renderer::turn_scratch(int w, int h, Uint32 format) {
+    if (turn_scratch_ && scratch_w_ >= w && scratch_h_ >= h && scratch_format_ == format)
+        return turn_scratch_;
+    if (turn_scratch_) SDL_DestroyTexture(turn_scratch_);
+    scratch_w_ = std::max(w, scratch_w_);
+    scratch_h_ = std::max(h, scratch_h_);
+    scratch_format_ = format;
+    turn_scratch_ =
+        SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, scratch_w_, scratch_h_);
+    if (turn_scratch_) SDL_SetTextureBlendMode(turn_scratch_, SDL_BLENDMODE_BLEND);
+    return turn_scratch_;
 }
 
 bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
                             double angle, int flip, SDL_Color col) {
-    if (!software_ || page < 0) return false;
+    if (!software_ || page < 0 || !own_turns_) return false;
     int degrees = int(std::lround(angle)) % 360;
     if (degrees < 0) degrees += 360;
     if (degrees == 0) return false;  // under half a degree: drawn as it is
     if (!fits_pixels(dst)) return false;
     const int w = int(dst.w), h = int(dst.h);
-    Scaled* e = rotated_sprite(page, src, w, h, flip, degrees);
-    if (!e) return false;
-    // Where the uncached draw puts the sprite's middle: the box's middle turned about the pivot
-    // (SDL turns clockwise on the y-down screen, by minus our angle).
+    if (w <= 0 || h <= 0) return false;
+    const TurnBox box = turn_box(w, h, degrees);
+    if (box.w * box.h > kRotatedMaxPixels) return false;
+    // A copy kept for this angle, else the sprite turned into the scratch box for this frame.
+    SDL_Texture* tex = nullptr;
+    SDL_Rect part{0, 0, box.w, box.h};
+    if (Scaled* e = rotated_sprite(page, src, w, h, flip, degrees)) {
+        if (e->empty) return true;  // nothing of it shows
+        tex = e->texture;
+        part = {e->x, e->y, e->w, e->h};
+    } else {
+        const SpriteLibrary::Page* info = sprites_->page(page);
+        Uint32 format = info && info->surface ? info->surface->format->format : 0;
+        if (!format && page < int(pages_.size()) && pages_[size_t(page)])
+            SDL_QueryTexture(pages_[size_t(page)], &format, nullptr, nullptr, nullptr);
+        tex = format ? turn_scratch(box.w, box.h, format) : nullptr;
+        void* px = nullptr;
+        int pitch = 0;
+        if (!tex || SDL_LockTexture(tex, &part, &px, &pitch) != 0) return false;
+        const bool ok =
+            turn_into(page, src, w, h, flip, degrees, box, static_cast<Uint32*>(px), pitch, format);
+        SDL_UnlockTexture(tex);
+        if (!ok) return false;
+    }
+    // Where the sprite's middle goes: the drawn box's middle turned about the pivot (SDL turns
+    // clockwise on the y-down screen, by minus our angle).
     const double a = -degrees * double(kDegToRad);
     const double ca = std::cos(a), sa = std::sin(a);
     const double x0 = int(dst.x), y0 = int(dst.y);  // cut to whole pixels as SDL cuts them
     const double px = x0 + centre.x, py = y0 + centre.y;
-    const double vx = x0 + w / 2 - px, vy = y0 + h / 2 - py;
+    const double vx = x0 + w * 0.5 - px, vy = y0 + h * 0.5 - py;
     const double cx = px + ca * vx - sa * vy, cy = py + sa * vx + ca * vy;
-    SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(e->texture, col.a);
-    const SDL_Rect to{int(std::lround(cx - e->mid_x)), int(std::lround(cy - e->mid_y)), e->w, e->h};
-    SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    // The kept copy holds only the part of the box that shows; the scratch, the whole box.
+    const SDL_Rect from{0, 0, part.w, part.h};
+    const SDL_Rect to{int(std::lround(cx - box.mid_x)) + part.x,
+                      int(std::lround(cy - box.mid_y)) + part.y, part.w, part.h};
+    SDL_RenderCopy(sdl_, tex, &from, &to);
     return true;
 }
 

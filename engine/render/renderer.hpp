@@ -59,6 +59,8 @@ class Renderer {
     // Output size in pixels.
     Vec2 output_size() const;
     const Stats& stats() const { return stats_; }
+    // Bytes of scaled and turned sprite copies kept (software drawing).
+    size_t kept_copy_bytes() const { return scaled_bytes_; }
     // Atlas pages this renderer holds as textures.
     std::vector<int> pages_held() const;
     text::TextRenderer& text() { return *text_; }
@@ -72,6 +74,10 @@ class Renderer {
     // A rectangle with each edge moved to its nearest whole pixel: rectangles that share an
     // edge before keep sharing it after. Unrotated world sprites are drawn on it.
     static SDL_FRect snap_edges(const SDL_FRect& r);
+    // Software drawing turns rotated sprites itself (into copies kept per whole degree, or a
+    // scratch box for the frame); off, it leaves them to SDL's own rotation, the reference the
+    // tests hold the turned sprites to.
+    void set_own_turns(bool on) { own_turns_ = on; }
 
   private:
     struct TextTexture {
@@ -117,8 +123,23 @@ class Renderer {
     Scaled* scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip);
     bool draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color col);
     // The same for a rotated sprite, by its angle rounded to a whole degree: the copy holds the
-    // sprite scaled, mirrored and turned as SDL would draw it, in a box of its own.
+    // sprite scaled, mirrored and turned, in a box of its own.
     Scaled* rotated_sprite(int page, const SDL_Rect& src, int w, int h, int flip, int degrees);
+    // The box a sprite turned by `degrees` needs, with a pixel to spare on each side for the
+    // smoothed edge, and where the sprite's middle sits in it.
+    struct TurnBox {
+        int w, h;
+        float mid_x, mid_y;
+    };
+    static TurnBox turn_box(int w, int h, int degrees);
+    // The sprite turned into a box of pixels (the page's layout, given back in `format`); false
+    // when the page cannot be read.
+    bool turn_into(int page, const SDL_Rect& src, int w, int h, int flip, int degrees,
+                   const TurnBox& box, Uint32* out, int pitch, Uint32& format);
+    // Keeps the part of a w x h copy that shows as the entry's texture (or marks it empty).
+    bool keep_trimmed(Scaled& e, const Uint32* px, int pitch, int w, int h, Uint32 format);
+    // A streaming texture at least w x h, reused by every turn that keeps no copy.
+    SDL_Texture* turn_scratch(int w, int h, Uint32 format);
     bool draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
                       double angle_deg, int flip, SDL_Color col);
     // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
@@ -140,6 +161,10 @@ class Renderer {
     bool software_ = false;
     std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;
     size_t scaled_bytes_ = 0;
+    SDL_Texture* turn_scratch_ = nullptr;
+    int scratch_w_ = 0, scratch_h_ = 0;
+    Uint32 scratch_format_ = 0;
+    bool own_turns_ = true;
     std::vector<SDL_Vertex> geometry_;  // terrain vertices, reused between frames
     uint64_t frame_ = 0;
     Stats stats_;

@@ -302,6 +302,40 @@ TEST_F(RenderDraw, TextIsDrawnInsideItsBoxAndAnUnchangedFrameShapesNothing) {
     (void)lhi;
 }
 
+// A text fading out ("+5 coins" after a pick-up) is shaped once and faded as it is drawn: the
+// fade neither reshapes it every frame nor fills the text cache with one copy per step.
+TEST_F(RenderDraw, AFadingTextIsShapedOnceAndBlendsByItsAlpha) {
+    text::TextRenderer text;
+    Renderer r(target.renderer(), &text, &sprites);
+    add_camera();
+    auto& canvas = add_canvas();
+    auto& t = add_element(canvas, "label", {600, 100}).add<Text>();
+    t.text = "ایول! +۵ سکه";
+    t.color = {1, 0, 0, 1};
+    t.font_size = 48;
+    r.draw(world());
+    if (r.stats().texts == 0) GTEST_SKIP() << "no font on this machine";
+    const uint64_t shaped = text.shape_count();
+    // The reddest pixel, fully drawn.
+    int bx = 0, by = 0;
+    for (int y = 310; y < 410; ++y)
+        for (int x = 340; x < 940; ++x)
+            if (target.pixel(x, y).r == 255 && target.pixel(x, y).g == 0) bx = x, by = y;
+    ASSERT_GT(bx, 0);
+    for (int step = 1; step <= 30; ++step) {
+        t.color.a = 1.0f - float(step) / 40.0f;
+        r.draw(world());
+    }
+    EXPECT_EQ(text.shape_count(), shaped) << "reshaped as it faded";
+    EXPECT_EQ(text.cache_size(), 1u);
+    // A quarter opaque over the green background.
+    t.color.a = 0.25f;
+    r.draw(world());
+    SDL_Color c = target.pixel(bx, by);
+    EXPECT_NEAR(c.r, 64, 2);
+    EXPECT_NEAR(c.g, 191, 2);
+}
+
 }  // namespace
 
 // A backdrop that covers its element keeps its shape and loses the overflow on the side it is

@@ -1,6 +1,8 @@
-// Software drawing keeps a rotated sprite turned to its angle (to the whole degree) after its
-// second frame: the kept copy must land where SDL's own rotated draw put the sprite, look like
-// it, and come out the same byte for byte every frame.
+// Software drawing turns a rotated sprite itself, to its angle rounded to the whole degree, and
+// keeps the turned copy once the sprite held that angle for two frames: the turn must land where
+// SDL's own rotated draw puts the sprite and look like it, and the kept copy must be the fresh
+// turn byte for byte.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -69,30 +71,92 @@ TEST_F(RotatedCache, KeptCopiesLandWhereTheRotatedDrawWasAndLookLikeIt) {
         sr.flip_x = c.flip_x;
         sr.object().set_local_rotation(c.degrees);
         sr.object().set_local_scale(c.scale);
+        Renderer sdl_turns(target.renderer(), nullptr, &sprites);
+        sdl_turns.set_own_turns(false);
+        sdl_turns.draw(world());
+        const std::vector<Uint32> first = pixels(target);  // SDL turns the sprite as it draws
         Renderer r(target.renderer(), nullptr, &sprites);
         r.draw(world());
-        const std::vector<Uint32> first = pixels(target);  // SDL turns the sprite as it draws
+        const std::vector<Uint32> fresh = pixels(target);  // turned for this frame only
         r.draw(world());
         const std::vector<Uint32> cached = pixels(target);  // the kept copy
+        EXPECT_EQ(cached, fresh) << "the kept copy differs from the fresh turn";
         r.draw(world());
         EXPECT_EQ(pixels(target), cached) << "kept copies differ from frame to frame";
         Vec2 a = centroid(first, 1280), b = centroid(cached, 1280);
-        EXPECT_NEAR(a.x, b.x, 1.0) << "the copy landed elsewhere";
-        EXPECT_NEAR(a.y, b.y, 1.0) << "the copy landed elsewhere";
-        // Edges may move by a pixel (the angle is rounded to a degree, the place to a pixel).
+        // Each places the turned box on whole pixels in its own way: within a pixel and a half.
+        EXPECT_NEAR(a.x, b.x, 1.5) << "the copy landed elsewhere";
+        EXPECT_NEAR(a.y, b.y, 1.5) << "the copy landed elsewhere";
+        // Edges may move by a pixel (the angle is rounded to a degree, the place to a pixel): each
+        // pixel is held to the nearest match among its own and its neighbours in SDL's picture.
+        auto diff = [](Uint32 p, Uint32 q) {
+            int d = 0;
+            for (int sh : {0, 8, 16}) d += std::abs(int((p >> sh) & 255) - int((q >> sh) & 255));
+            return d;
+        };
+        const int W = 1280, H = 720;
         long total = 0;
         size_t far = 0, drawn = 0;
-        for (size_t i = 0; i < first.size(); ++i) {
-            int d = 0;
-            for (int sh : {0, 8, 16})
-                d += std::abs(int((first[i] >> sh) & 255) - int((cached[i] >> sh) & 255));
-            total += d;
-            far += d > 96;
-            drawn += (first[i] & 0xFFFFFFu) != 0x00FF00u;
-        }
+        for (int y = 1; y + 1 < H; ++y)
+            for (int x = 1; x + 1 < W; ++x) {
+                const size_t i = size_t(y) * W + size_t(x);
+                int d = 1 << 30;
+                for (int oy = -1; oy <= 1; ++oy)
+                    for (int ox = -1; ox <= 1; ++ox)
+                        d = std::min(d,
+                                     diff(cached[i], first[size_t(y + oy) * W + size_t(x + ox)]));
+                total += d;
+                far += d > 96;
+                drawn += (first[i] & 0xFFFFFFu) != 0x00FF00u;
+            }
         ASSERT_GT(drawn, 3000u);
         EXPECT_LT(double(far) / double(drawn), 0.06) << "pixels far off";
         EXPECT_LT(double(total) / double(drawn), 20.0) << "mean difference per drawn pixel";
+    }
+}
+
+// A kept copy holds only the pixels that show: a sprite's clear margin (and the corners of a
+// turned box) take no memory, and the picture is the one drawn without the copy.
+TEST_F(RotatedCache, KeptCopiesHoldOnlyWhatShows) {
+    // 200 x 100 px, clear but for a 60 x 40 px block off the middle.
+    SDL_Surface* framed = SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(framed, nullptr, 0);
+    const SDL_Rect block{120, 20, 60, 40};
+    SDL_FillRect(framed, &block, SDL_MapRGBA(framed->format, 0, 0, 255, 255));
+    sprites.add_sprite("framed", framed, {0.5f, 0.5f}, 100);
+    for (float degrees : {0.0f, 30.0f, 200.0f}) {
+        SCOPED_TRACE(::testing::Message() << degrees << " degrees");
+        world().clear_scene();
+        add_camera();
+        auto& sr = add_sprite("framed", "framed", {0.3f, -0.2f});
+        sr.object().set_local_rotation(degrees);
+        Renderer sdl_turns(target.renderer(), nullptr, &sprites);
+        sdl_turns.set_own_turns(false);
+        sdl_turns.draw(world());
+        const std::vector<Uint32> uncopied = pixels(target);  // upright: SDL scales it as it draws
+        Renderer r(target.renderer(), nullptr, &sprites);
+        r.draw(world());
+        const std::vector<Uint32> fresh = pixels(target);
+        r.draw(world());
+        const std::vector<Uint32> kept = pixels(target);
+        // The whole box would be 144 x 72 px (turned: more); the block is 43 x 28.
+        EXPECT_GT(r.kept_copy_bytes(), 0u);
+        EXPECT_LT(r.kept_copy_bytes(), size_t(60 * 45 * 4)) << "the clear margin was kept";
+        if (degrees != 0) {
+            EXPECT_EQ(kept, fresh) << "the kept copy differs from the fresh turn";
+        }
+        // Where the block shows, against the picture drawn with no copy.
+        auto box_of = [](const std::vector<Uint32>& px) {
+            int x0 = 1280, y0 = 720, x1 = -1, y1 = -1;
+            for (int y = 0; y < 720; ++y)
+                for (int x = 0; x < 1280; ++x)
+                    if ((px[size_t(y) * 1280 + size_t(x)] & 0xFFu) > 128)  // blue enough
+                        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                        y1 = std::max(y1, y);
+            return std::vector<int>{x0, y0, x1, y1};
+        };
+        const std::vector<int> a = box_of(uncopied), b = box_of(kept);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[size_t(i)], b[size_t(i)], 1) << "edge " << i;
     }
 }
 
