@@ -902,8 +902,7 @@ void Renderer::drop_page_texture(int page, bool tell_library) {
     if (page < 0 || page >= int(pages_.size()) || !pages_[size_t(page)]) return;
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (it->first.page == page) {
-            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
-            scaled_bytes_ -= it->second->bytes;
+            forget_copy(it->first, *it->second);
             it = scaled_.erase(it);
         } else {
             ++it;
@@ -918,10 +917,16 @@ void Renderer::drop_page_textures(bool tell_library) {
     for (size_t p = 0; p < pages_.size(); ++p) drop_page_texture(int(p), tell_library);
     pages_.clear();
     page_versions_.clear();
-    for (auto& [k, v] : scaled_)
-        if (v->texture) SDL_DestroyTexture(v->texture);
+    for (auto& [k, v] : scaled_) forget_copy(k, *v);
     scaled_.clear();
-    scaled_bytes_ = 0;
+}
+
+void Renderer::forget_copy(const ScaledKey& key, Scaled& copy) {
+    if (copy.texture) SDL_DestroyTexture(copy.texture);
+    copy.texture = nullptr;
+    scaled_bytes_ -= copy.bytes;
+    if (key.turn) turned_bytes_ -= copy.bytes;
+    copy.bytes = 0;
 }
 
 std::vector<int> Renderer::pages_held() const {
@@ -1069,10 +1074,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
     if (!wanted_again(e) || e.failed) return nullptr;
     if (e.texture || e.empty) return &e;
     const size_t most = size_t(box.w) * size_t(box.h) * 4;
-    size_t rotated = 0;
-    for (auto& [k, v] : scaled_)
-        if (k.turn) rotated += v->bytes;
-    if (rotated + most > kRotatedCacheBytes || scaled_bytes_ + most > kScaledCacheBytes)
+    if (turned_bytes_ + most > kRotatedCacheBytes || scaled_bytes_ + most > kScaledCacheBytes)
         return nullptr;
     std::vector<Uint32> pixels(size_t(box.w) * size_t(box.h));
     Uint32 format = 0;
@@ -1080,6 +1082,7 @@ Renderer::Scaled* Renderer::rotated_sprite(int page, const SDL_Rect& src, int w,
                !keep_trimmed(e, pixels.data(), box.w * 4, box.w, box.h, format);
     if (e.failed) return nullptr;
     scaled_bytes_ += e.bytes;
+    turned_bytes_ += e.bytes;
     return &e;
 }
 
@@ -1163,8 +1166,7 @@ bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst,
 void Renderer::sweep_scaled() {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame_ - it->second->last_used > kScaledFrames) {
-            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
-            scaled_bytes_ -= it->second->bytes;
+            forget_copy(it->first, *it->second);
             it = scaled_.erase(it);
         } else {
             ++it;

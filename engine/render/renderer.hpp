@@ -145,6 +145,8 @@ class Renderer {
     // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
     bool wanted_again(Scaled& e);
     void sweep_scaled();
+    // Frees a kept copy's texture and takes its bytes off the totals (the entry stays).
+    void forget_copy(const ScaledKey& key, Scaled& copy);
     SDL_Texture* text_texture(const std::shared_ptr<const text::RenderedText>& t);
     void sweep_text_textures();
 
@@ -161,6 +163,7 @@ class Renderer {
     bool software_ = false;
     std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;
     size_t scaled_bytes_ = 0;
+    size_t turned_bytes_ = 0;  // the turned part of scaled_bytes_
     SDL_Texture* turn_scratch_ = nullptr;
     int scratch_w_ = 0, scratch_h_ = 0;
     Uint32 scratch_format_ = 0;

@@ -183,3 +183,42 @@ TEST_F(RotatedCache, ASpriteScaledPastTheScreenIsDrawnWithoutACopy) {
 
 }  // namespace
 }  // namespace zl::render_test
+
+namespace zl::render_test {
+namespace {
+
+// Turned copies take at most their 12 MiB share of the copies kept; copies no longer drawn are
+// let go after a while and their room is there again for new angles.
+TEST_F(RotatedCache, TurnedCopiesStopAtTheirShareAndFreedOnesMakeRoom) {
+    add_camera();
+    sprites.add_sprite("big", solid(400, 400, kBlue), {0.5f, 0.5f}, 100);
+    auto& sr = add_sprite("big", "big", {0, 0});
+    constexpr size_t kShare = 12u << 20;
+    size_t biggest = 0;
+    int refused = 0;
+    for (int degrees = 1; degrees <= 40; ++degrees) {
+        sr.object().set_local_rotation(float(degrees) * 2);
+        const size_t before = renderer->kept_copy_bytes();
+        renderer->draw(world());
+        renderer->draw(world());
+        const size_t grew = renderer->kept_copy_bytes() - before;
+        biggest = std::max(biggest, grew);
+        if (grew == 0) ++refused;
+        ASSERT_LE(renderer->kept_copy_bytes(), kShare) << degrees * 2 << " degrees";
+    }
+    ASSERT_GT(biggest, 0u);
+    EXPECT_GT(refused, 0) << "40 turns of a big sprite should pass the share";
+    EXPECT_GT(renderer->kept_copy_bytes() + biggest, kShare) << "stopped short of the share";
+
+    sr.object().set_active(false);
+    for (int frame = 0; frame < 100; ++frame) renderer->draw(world());
+    EXPECT_EQ(renderer->kept_copy_bytes(), 0u) << "copies not drawn for 100 frames still kept";
+    sr.object().set_active(true);
+    sr.object().set_local_rotation(101);
+    renderer->draw(world());
+    renderer->draw(world());
+    EXPECT_GT(renderer->kept_copy_bytes(), 0u) << "the freed copies' room was not given back";
+}
+
+}  // namespace
+}  // namespace zl::render_test
