@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include <SDL_image.h>
@@ -213,7 +214,8 @@ Renderer::~Renderer() {
     drop_page_textures(sprites_->epoch() == library_epoch_);
     for (auto& [k, v] : text_textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
-    if (turn_scratch_) SDL_DestroyTexture(turn_scratch_);
+    for (Scratch* sc : {&turn_scratch_, &soil_scratch_})
+        if (sc->texture) SDL_DestroyTexture(sc->texture);
     if (white_) SDL_DestroyTexture(white_);
 }
 
@@ -484,22 +486,24 @@ void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
         }
     };
 
-    Tile soil = tile_of(t.soil_sprite);
-    SDL_Color soil_c = to_sdl(t.soil_color);
-    columns(soil_w, [&](float xa, float xb, float ua, float ub) {
-        Vec2 ta{xa, height(xa)}, tb{xb, height(xb)};
-        // Rows follow the surface down until the higher end is under the view or the band's
-        // bottom; the last row is cut there, its tile cut to the same share.
-        for (float d = 0; std::max(ta.y, tb.y) - d > bottom; d += soil_w) {
-            float ya = std::max(ta.y - d - soil_w, bottom),
-                  yb = std::max(tb.y - d - soil_w, bottom);
-            float va = std::clamp((ta.y - d - ya) / soil_w, 0.0f, 1.0f);
-            float vb = std::clamp((tb.y - d - yb) / soil_w, 0.0f, 1.0f);
-            emit_quad({xa, ta.y - d}, {xb, tb.y - d}, {xb, yb}, {xa, ya}, ua, ub, 0,
-                      std::max(va, vb), soil, soil_c);
-        }
-    });
-    flush(soil);
+    if (!fill_soil(t, view, screen, bottom)) {
+        Tile soil = tile_of(t.soil_sprite);
+        SDL_Color soil_c = to_sdl(t.soil_color);
+        columns(soil_w, [&](float xa, float xb, float ua, float ub) {
+            Vec2 ta{xa, height(xa)}, tb{xb, height(xb)};
+            // Rows follow the surface down until the higher end is under the view or the band's
+            // bottom; the last row is cut there, its tile cut to the same share.
+            for (float d = 0; std::max(ta.y, tb.y) - d > bottom; d += soil_w) {
+                float ya = std::max(ta.y - d - soil_w, bottom),
+                      yb = std::max(tb.y - d - soil_w, bottom);
+                float va = std::clamp((ta.y - d - ya) / soil_w, 0.0f, 1.0f);
+                float vb = std::clamp((tb.y - d - yb) / soil_w, 0.0f, 1.0f);
+                emit_quad({xa, ta.y - d}, {xb, tb.y - d}, {xb, yb}, {xa, ya}, ua, ub, 0,
+                          std::max(va, vb), soil, soil_c);
+            }
+        });
+        flush(soil);
+    }
 
     Tile grass = tile_of(t.grass_sprite);
     SDL_Color grass_c = to_sdl(t.grass_color);
@@ -509,6 +513,140 @@ void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
                   {xa, ya - t.grass_down}, ua, ub, 0, 1, grass, grass_c);
     });
     flush(grass);
+}
+
+bool Renderer::fill_soil(const Terrain& t, const Rect& view, Vec2 screen, float bottom) {
+    if (!software_ || !own_soil_ || t.soil_sprite.empty()) return false;
+    const SpriteInfo* info = sprites_->find(t.soil_sprite);
+    const SpriteLibrary::Page* page = info ? sprites_->page(info->page) : nullptr;
+    if (!page || info->rect.w <= 0 || info->rect.h <= 0) return false;
+    const SDL_Rect& rect = info->rect;
+    const SDL_Color c = to_sdl(t.soil_color);
+    const Uint32 tint = Uint32(c.a) << 24 | Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b;
+
+    // The tile's texels, tinted as SDL tints a textured triangle, read from the page once.
+    SoilTile& tile = soil_tile_;
+    if (tile.page != info->page || !SDL_RectEquals(&tile.rect, &rect) || tile.tint != tint ||
+        tile.page_version != page->version || tile.px.empty()) {
+        tile = SoilTile{};
+        PagePixels pixels(page->surface, page_texture(info->page));
+        const SDL_Surface* ps = pixels.surface();
+        if (!ps || ps->format->BytesPerPixel != 4 || ps->format->Amask != 0xFF000000u ||
+            rect.x < 0 || rect.y < 0 || rect.x + rect.w > ps->w || rect.y + rect.h > ps->h)
+            return false;
+        const SDL_PixelFormat& f = *ps->format;
+        bool opaque = true;
+        tile.px.resize(size_t(rect.w) * size_t(rect.h));
+        for (int y = 0; y < rect.h; ++y) {
+            const auto* row =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(ps->pixels) +
+                                                (rect.y + y) * ps->pitch) +
+                rect.x;
+            for (int x = 0; x < rect.w; ++x) {
+                const Uint32 v = row[x];
+                auto mod = [&](int shift, Uint8 m) {
+                    return (((v >> shift) & 0xFFu) * m / 255u) << shift;
+                };
+                const Uint32 texel =
+                    mod(f.Rshift, c.r) | mod(f.Gshift, c.g) | mod(f.Bshift, c.b) | mod(24, c.a);
+                tile.px[size_t(y) * size_t(rect.w) + size_t(x)] = texel;
+                if ((texel >> 24) != 0xFFu) opaque = false;
+            }
+        }
+        tile.page = info->page;
+        tile.rect = rect;
+        tile.tint = tint;
+        tile.format = f.format;
+        tile.page_version = page->version;
+        tile.opaque = opaque;
+    }
+
+    // Screen rows the soil can reach: from the highest surface point in view to the band's
+    // bottom or the screen's.
+    const int sw = int(screen.x), sh = int(screen.y);
+    if (sw <= 0 || sh <= 0 || view.w <= 0 || view.h <= 0) return false;
+    const float ppx = screen.x / view.w, ppy = screen.y / view.h;
+    auto row_of = [&](float world_y) { return screen.y - (world_y - view.y) * ppy; };
+    const float soil_w = t.soil_tile > 0.05f ? t.soil_tile : 2.0f;
+    const float lo_x = t.min_x(), hi_x = t.max_x();
+    // A pixel is soil when its middle is under the surface and over the bottom.
+    const float bottom_row = row_of(bottom);
+    const int last = std::min(sh - 1, int(std::ceil(bottom_row - 0.5f)) - 1);
+    std::vector<float>& tops = soil_tops_;
+    tops.assign(size_t(sw), std::numeric_limits<float>::quiet_NaN());
+    int first = last + 1;
+    for (int x = 0; x < sw; ++x) {
+        const float wx = view.x + (float(x) + 0.5f) / ppx;
+        float wy = 0;
+        if (wx < lo_x || wx > hi_x || !t.height_at(wx, wy)) continue;
+        const float top = row_of(wy);
+        tops[size_t(x)] = top;
+        first = std::min(first, std::max(0, int(std::floor(top - 0.5f)) + 1));
+    }
+    if (first > last) return true;  // nothing of it on screen
+    const int rows = last - first + 1;
+    SDL_Texture* tex = scratch_texture(soil_scratch_, sw, rows, tile.format);
+    void* out = nullptr;
+    int pitch = 0;
+    if (!tex) return false;
+    const SDL_Rect lock{0, 0, sw, rows};
+    if (SDL_LockTexture(tex, &lock, &out, &pitch) != 0) return false;
+
+    // Each column is the tile's column under that x, started at the surface: one texel row per
+    // 1 / ppy units down, wrapping at the tile's height (16.16 fixed point). Filled row by row,
+    // each column carrying where it is in the tile.
+    const float texel_per_row = float(rect.h) / (soil_w * ppy);
+    const uint32_t wrap = uint32_t(rect.h) << 16;
+    const uint32_t step = uint32_t(std::lround(texel_per_row * 65536.0f)) % wrap;
+    std::vector<SoilColumn>& cols = soil_columns_;
+    cols.assign(size_t(sw), SoilColumn{});
+    int all_soil_from = first;  // the row from which every column is soil
+    for (int x = 0; x < sw; ++x) {
+        const float top = tops[size_t(x)];
+        SoilColumn& col = cols[size_t(x)];
+        if (std::isnan(top)) {
+            all_soil_from = last + 1;
+            continue;
+        }
+        col.start = std::clamp(int(std::floor(top - 0.5f)) + 1, first, last + 1);
+        all_soil_from = std::max(all_soil_from, col.start);
+        const float wx = view.x + (float(x) + 0.5f) / ppx;
+        const float u = wx / soil_w - std::floor(wx / soil_w);
+        col.texels = tile.px.data() + std::clamp(int(u * float(rect.w)), 0, rect.w - 1);
+        float v = std::fmod((float(col.start) + 0.5f - top) * texel_per_row, float(rect.h));
+        if (v < 0) v += float(rect.h);
+        col.at = std::min(uint32_t(v * 65536.0f), wrap - 1);
+    }
+    const size_t tile_w = size_t(rect.w);
+    for (int y = first; y <= last; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out) + (y - first) * pitch);
+        for (int x = 0; x < sw; ++x) {
+            SoilColumn& col = cols[size_t(x)];
+            if (y < col.start) {
+                row[x] = 0;
+                continue;
+            }
+            row[x] = col.texels[size_t(col.at >> 16) * tile_w];
+            col.at += step;
+            if (col.at >= wrap) col.at -= wrap;
+        }
+    }
+    SDL_UnlockTexture(tex);
+    // Under the surface's lowest point in view an opaque tile covers all: copied, not blended.
+    const int blended_rows = tile.opaque ? all_soil_from - first : rows;
+    if (blended_rows > 0) {
+        const SDL_Rect from{0, 0, sw, blended_rows}, to{0, first, sw, blended_rows};
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(sdl_, tex, &from, &to);
+    }
+    if (blended_rows < rows) {
+        const SDL_Rect from{0, blended_rows, sw, rows - blended_rows},
+            to{0, first + blended_rows, sw, rows - blended_rows};
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(sdl_, tex, &from, &to);
+    }
+    ++stats_.soil_fills;
+    return true;
 }
 
 void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rotation_deg) {
@@ -1100,17 +1238,15 @@ bool Renderer::turn_into(int page, const SDL_Rect& src, int w, int h, int flip, 
     return true;
 }
 
-SDL_Texture* Renderer::turn_scratch(int w, int h, Uint32 format) {
-    if (turn_scratch_ && scratch_w_ >= w && scratch_h_ >= h && scratch_format_ == format)
-        return turn_scratch_;
-    if (turn_scratch_) SDL_DestroyTexture(turn_scratch_);
-    scratch_w_ = std::max(w, scratch_w_);
-    scratch_h_ = std::max(h, scratch_h_);
-    scratch_format_ = format;
-    turn_scratch_ =
-        SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, scratch_w_, scratch_h_);
-    if (turn_scratch_) SDL_SetTextureBlendMode(turn_scratch_, SDL_BLENDMODE_BLEND);
-    return turn_scratch_;
+SDL_Texture* Renderer::scratch_texture(Scratch& sc, int w, int h, Uint32 format) {
+    if (sc.texture && sc.w >= w && sc.h >= h && sc.format == format) return sc.texture;
+    if (sc.texture) SDL_DestroyTexture(sc.texture);
+    sc.w = std::max(w, sc.w);
+    sc.h = std::max(h, sc.h);
+    sc.format = format;
+    sc.texture = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, sc.w, sc.h);
+    if (sc.texture) SDL_SetTextureBlendMode(sc.texture, SDL_BLENDMODE_BLEND);
+    return sc.texture;
 }
 
 bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
@@ -1136,7 +1272,7 @@ bool Renderer::draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst,
         Uint32 format = info && info->surface ? info->surface->format->format : 0;
         if (!format && page < int(pages_.size()) && pages_[size_t(page)])
             SDL_QueryTexture(pages_[size_t(page)], &format, nullptr, nullptr, nullptr);
-        tex = format ? turn_scratch(box.w, box.h, format) : nullptr;
+        tex = format ? scratch_texture(turn_scratch_, box.w, box.h, format) : nullptr;
         void* px = nullptr;
         int pitch = 0;
         if (!tex || SDL_LockTexture(tex, &part, &px, &pitch) != 0) return false;

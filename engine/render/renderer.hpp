@@ -5,6 +5,7 @@
 // software target, so a headless run can take screenshots.
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,7 @@ class Renderer {
         int ui_elements = 0;   // images and texts drawn
         int texts = 0;
         int terrain_triangles = 0;
+        int soil_fills = 0;  // soils the software renderer filled itself
     };
 
     // Draws into `sdl` (not owned). Text goes through `text` when given (its cache is then
@@ -78,6 +80,9 @@ class Renderer {
     // scratch box for the frame); off, it leaves them to SDL's own rotation, the reference the
     // tests hold the turned sprites to.
     void set_own_turns(bool on) { own_turns_ = on; }
+    // Software drawing fills a terrain's soil itself, column by column; off, SDL's triangle
+    // filler draws it as on the GPU (the reference the tests hold the fill to).
+    void set_own_soil(bool on) { own_soil_ = on; }
 
   private:
     struct TextTexture {
@@ -138,8 +143,17 @@ class Renderer {
                    const TurnBox& box, Uint32* out, int pitch, Uint32& format);
     // Keeps the part of a w x h copy that shows as the entry's texture (or marks it empty).
     bool keep_trimmed(Scaled& e, const Uint32* px, int pitch, int w, int h, Uint32 format);
-    // A streaming texture at least w x h, reused by every turn that keeps no copy.
-    SDL_Texture* turn_scratch(int w, int h, Uint32 format);
+    // A streaming texture at least w x h, reused from frame to frame (one for the turns that
+    // keep no copy, one for the soil).
+    struct Scratch {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        Uint32 format = 0;
+    };
+    SDL_Texture* scratch_texture(Scratch& s, int w, int h, Uint32 format);
+    // Software drawing: the terrain's soil, the tile's columns shifted down with the surface, into
+    // the soil scratch; false when it cannot (the caller draws the triangles).
+    bool fill_soil(const Terrain& t, const Rect& view, Vec2 screen, float bottom);
     bool draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
                       double angle_deg, int flip, SDL_Color col);
     // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
@@ -164,10 +178,25 @@ class Renderer {
     std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;
     size_t scaled_bytes_ = 0;
     size_t turned_bytes_ = 0;  // the turned part of scaled_bytes_
-    SDL_Texture* turn_scratch_ = nullptr;
-    int scratch_w_ = 0, scratch_h_ = 0;
-    Uint32 scratch_format_ = 0;
+    Scratch turn_scratch_, soil_scratch_;
     bool own_turns_ = true;
+    bool own_soil_ = true;
+    // The soil tile's pixels, tinted, read from its page once.
+    struct SoilTile {
+        int page = -1;
+        SDL_Rect rect{0, 0, 0, 0};
+        Uint32 tint = 0, format = 0, page_version = 0;
+        std::vector<Uint32> px;  // rect.w x rect.h
+        bool opaque = false;
+    };
+    struct SoilColumn {
+        int start = std::numeric_limits<int>::max();  // first soil row on screen
+        const Uint32* texels = nullptr;               // the tile's column
+        uint32_t at = 0;                              // texel row, 16.16
+    };
+    std::vector<SoilColumn> soil_columns_;
+    SoilTile soil_tile_;
+    std::vector<float> soil_tops_;  // the surface's screen row per column, -1 where there is none
     std::vector<SDL_Vertex> geometry_;  // terrain vertices, reused between frames
     uint64_t frame_ = 0;
     Stats stats_;
