@@ -214,7 +214,7 @@ Renderer::~Renderer() {
     drop_page_textures(sprites_->epoch() == library_epoch_);
     for (auto& [k, v] : text_textures_)
         if (v.texture) SDL_DestroyTexture(v.texture);
-    for (Scratch* sc : {&turn_scratch_, &soil_scratch_})
+    for (Scratch* sc : {&turn_scratch_, &band_scratch_})
         if (sc->texture) SDL_DestroyTexture(sc->texture);
     if (white_) SDL_DestroyTexture(white_);
 }
@@ -477,16 +477,23 @@ void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
             float xa = std::max(s[i].x, view_x0 - tile_w), xb = s[i + 1].x;
             if (xb <= xa) continue;
             while (xa < xb) {
+                // xa / tile_w can round across a tile's edge either way: the tile is the one
+                // xa is in, and the texture coordinates stay inside it (SDL refuses the whole
+                // band for one coordinate past the texture's edge).
                 float tile_start = std::floor(xa / tile_w) * tile_w;
+                if (tile_start + tile_w <= xa) tile_start += tile_w;
+                if (tile_start > xa) tile_start -= tile_w;
                 float x_end = std::min(xb, tile_start + tile_w);
                 if (x_end <= xa) x_end = xb;  // float step too small: finish the segment
-                fn(xa, x_end, (xa - tile_start) / tile_w, (x_end - tile_start) / tile_w);
+                fn(xa, x_end, std::clamp((xa - tile_start) / tile_w, 0.0f, 1.0f),
+                   std::clamp((x_end - tile_start) / tile_w, 0.0f, 1.0f));
                 xa = x_end;
             }
         }
     };
 
-    if (!fill_soil(t, view, screen, bottom)) {
+    if (!fill_band(t, view, screen,
+                   {t.soil_sprite, t.soil_color, soil_w, 0, soil_w, true, 0, bottom})) {
         Tile soil = tile_of(t.soil_sprite);
         SDL_Color soil_c = to_sdl(t.soil_color);
         columns(soil_w, [&](float xa, float xb, float ua, float ub) {
@@ -505,6 +512,11 @@ void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
         flush(soil);
     }
 
+    const float grass_h = t.grass_up + t.grass_down;
+    if (grass_h > 0 && fill_band(t, view, screen,
+                                 {t.grass_sprite, t.grass_color, grass_w, t.grass_up, grass_h,
+                                  false, t.grass_down, 0}))
+        return;
     Tile grass = tile_of(t.grass_sprite);
     SDL_Color grass_c = to_sdl(t.grass_color);
     columns(grass_w, [&](float xa, float xb, float ua, float ub) {
@@ -515,20 +527,20 @@ void Renderer::draw_terrain(Terrain& t, const Rect& view, Vec2 screen) {
     flush(grass);
 }
 
-bool Renderer::fill_soil(const Terrain& t, const Rect& view, Vec2 screen, float bottom) {
-    if (!software_ || !own_soil_ || t.soil_sprite.empty()) return false;
-    const SpriteInfo* info = sprites_->find(t.soil_sprite);
+bool Renderer::fill_band(const Terrain& t, const Rect& view, Vec2 screen, const BandFill& band) {
+    if (!software_ || !own_soil_ || band.sprite.empty()) return false;
+    const SpriteInfo* info = sprites_->find(band.sprite);
     const SpriteLibrary::Page* page = info ? sprites_->page(info->page) : nullptr;
     if (!page || info->rect.w <= 0 || info->rect.h <= 0) return false;
     const SDL_Rect& rect = info->rect;
-    const SDL_Color c = to_sdl(t.soil_color);
+    const SDL_Color c = to_sdl(band.tint);
     const Uint32 tint = Uint32(c.a) << 24 | Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b;
 
     // The tile's texels, tinted as SDL tints a textured triangle, read from the page once.
-    SoilTile& tile = soil_tile_;
+    BandTile& tile = band_tiles_[band.repeat ? 0 : 1];
     if (tile.page != info->page || !SDL_RectEquals(&tile.rect, &rect) || tile.tint != tint ||
         tile.page_version != page->version || tile.px.empty()) {
-        tile = SoilTile{};
+        tile = BandTile{};
         PagePixels pixels(page->surface, page_texture(info->page));
         const SDL_Surface* ps = pixels.surface();
         if (!ps || ps->format->BytesPerPixel != 4 || ps->format->Amask != 0xFF000000u ||
@@ -561,79 +573,79 @@ bool Renderer::fill_soil(const Terrain& t, const Rect& view, Vec2 screen, float 
         tile.opaque = opaque;
     }
 
-    // Screen rows the soil can reach: from the highest surface point in view to the band's
-    // bottom or the screen's.
     const int sw = int(screen.x), sh = int(screen.y);
-    if (sw <= 0 || sh <= 0 || view.w <= 0 || view.h <= 0) return false;
+    if (sw <= 0 || sh <= 0 || view.w <= 0 || view.h <= 0 || !(band.tile_x > 0) ||
+        !(band.tile_y > 0))
+        return false;
     const float ppx = screen.x / view.w, ppy = screen.y / view.h;
     auto row_of = [&](float world_y) { return screen.y - (world_y - view.y) * ppy; };
-    const float soil_w = t.soil_tile > 0.05f ? t.soil_tile : 2.0f;
+    // A pixel is in the band when its middle is under the band's top and over its bottom.
+    auto first_row = [](float edge) { return int(std::floor(edge - 0.5f)) + 1; };
+    auto last_row = [](float edge) { return int(std::ceil(edge - 0.5f)) - 1; };
     const float lo_x = t.min_x(), hi_x = t.max_x();
-    // A pixel is soil when its middle is under the surface and over the bottom.
-    const float bottom_row = row_of(bottom);
-    const int last = std::min(sh - 1, int(std::ceil(bottom_row - 0.5f)) - 1);
-    std::vector<float>& tops = soil_tops_;
-    tops.assign(size_t(sw), std::numeric_limits<float>::quiet_NaN());
-    int first = last + 1;
+    const int floor_row = band.repeat ? std::min(sh - 1, last_row(row_of(band.bottom))) : sh - 1;
+    const float texel_per_row = float(rect.h) / (band.tile_y * ppy);
+    const uint32_t wrap = uint32_t(rect.h) << 16;
+    const uint32_t step = uint32_t(std::lround(texel_per_row * 65536.0f)) % wrap;
+
+    // Each column is the tile's column under that x, started at the band's top: one texel row
+    // per 1 / ppy units down, wrapping at the tile's height for the soil (16.16 fixed point).
+    std::vector<BandColumn>& cols = band_columns_;
+    cols.assign(size_t(sw), BandColumn{});
+    int first = sh, last = -1;
+    int covered_from = 0;  // the row from which every column is in the band to the last row
     for (int x = 0; x < sw; ++x) {
+        BandColumn& col = cols[size_t(x)];
         const float wx = view.x + (float(x) + 0.5f) / ppx;
         float wy = 0;
-        if (wx < lo_x || wx > hi_x || !t.height_at(wx, wy)) continue;
-        const float top = row_of(wy);
-        tops[size_t(x)] = top;
-        first = std::min(first, std::max(0, int(std::floor(top - 0.5f)) + 1));
+        if (wx < lo_x || wx > hi_x || !t.height_at(wx, wy)) {
+            covered_from = sh;
+            continue;
+        }
+        const float top = row_of(wy + band.above);
+        col.start = std::max(0, first_row(top));
+        col.stop = band.repeat ? floor_row : std::min(sh - 1, last_row(row_of(wy - band.below)));
+        if (col.start > col.stop) {
+            covered_from = sh;
+            continue;
+        }
+        first = std::min(first, col.start);
+        last = std::max(last, col.stop);
+        covered_from = std::max(covered_from, col.start);
+        const float u = wx / band.tile_x - std::floor(wx / band.tile_x);
+        col.texels = tile.px.data() + std::clamp(int(u * float(rect.w)), 0, rect.w - 1);
+        float v = (float(col.start) + 0.5f - top) * texel_per_row;
+        if (band.repeat) {
+            v = std::fmod(v, float(rect.h));
+            if (v < 0) v += float(rect.h);
+        }
+        col.at = uint32_t(std::clamp(v * 65536.0f, 0.0f, float(wrap - 1)));
     }
     if (first > last) return true;  // nothing of it on screen
     const int rows = last - first + 1;
-    SDL_Texture* tex = scratch_texture(soil_scratch_, sw, rows, tile.format);
+    SDL_Texture* tex = scratch_texture(band_scratch_, sw, rows, tile.format);
     void* out = nullptr;
     int pitch = 0;
-    if (!tex) return false;
     const SDL_Rect lock{0, 0, sw, rows};
-    if (SDL_LockTexture(tex, &lock, &out, &pitch) != 0) return false;
-
-    // Each column is the tile's column under that x, started at the surface: one texel row per
-    // 1 / ppy units down, wrapping at the tile's height (16.16 fixed point). Filled row by row,
-    // each column carrying where it is in the tile.
-    const float texel_per_row = float(rect.h) / (soil_w * ppy);
-    const uint32_t wrap = uint32_t(rect.h) << 16;
-    const uint32_t step = uint32_t(std::lround(texel_per_row * 65536.0f)) % wrap;
-    std::vector<SoilColumn>& cols = soil_columns_;
-    cols.assign(size_t(sw), SoilColumn{});
-    int all_soil_from = first;  // the row from which every column is soil
-    for (int x = 0; x < sw; ++x) {
-        const float top = tops[size_t(x)];
-        SoilColumn& col = cols[size_t(x)];
-        if (std::isnan(top)) {
-            all_soil_from = last + 1;
-            continue;
-        }
-        col.start = std::clamp(int(std::floor(top - 0.5f)) + 1, first, last + 1);
-        all_soil_from = std::max(all_soil_from, col.start);
-        const float wx = view.x + (float(x) + 0.5f) / ppx;
-        const float u = wx / soil_w - std::floor(wx / soil_w);
-        col.texels = tile.px.data() + std::clamp(int(u * float(rect.w)), 0, rect.w - 1);
-        float v = std::fmod((float(col.start) + 0.5f - top) * texel_per_row, float(rect.h));
-        if (v < 0) v += float(rect.h);
-        col.at = std::min(uint32_t(v * 65536.0f), wrap - 1);
-    }
+    if (!tex || SDL_LockTexture(tex, &lock, &out, &pitch) != 0) return false;
     const size_t tile_w = size_t(rect.w);
     for (int y = first; y <= last; ++y) {
         Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out) + (y - first) * pitch);
         for (int x = 0; x < sw; ++x) {
-            SoilColumn& col = cols[size_t(x)];
-            if (y < col.start) {
+            BandColumn& col = cols[size_t(x)];
+            if (y < col.start || y > col.stop) {
                 row[x] = 0;
                 continue;
             }
             row[x] = col.texels[size_t(col.at >> 16) * tile_w];
             col.at += step;
-            if (col.at >= wrap) col.at -= wrap;
+            if (col.at >= wrap) col.at = band.repeat ? col.at - wrap : wrap - 1;
         }
     }
     SDL_UnlockTexture(tex);
-    // Under the surface's lowest point in view an opaque tile covers all: copied, not blended.
-    const int blended_rows = tile.opaque ? all_soil_from - first : rows;
+    // Where an opaque tile covers every column to the band's bottom: copied, not blended.
+    const int blended_rows =
+        tile.opaque && band.repeat ? std::clamp(covered_from - first, 0, rows) : rows;
     if (blended_rows > 0) {
         const SDL_Rect from{0, 0, sw, blended_rows}, to{0, first, sw, blended_rows};
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -645,7 +657,7 @@ bool Renderer::fill_soil(const Terrain& t, const Rect& view, Vec2 screen, float 
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(sdl_, tex, &from, &to);
     }
-    ++stats_.soil_fills;
+    ++stats_.band_fills;
     return true;
 }
 

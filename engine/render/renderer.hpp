@@ -5,7 +5,6 @@
 // software target, so a headless run can take screenshots.
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -38,7 +37,7 @@ class Renderer {
         int ui_elements = 0;   // images and texts drawn
         int texts = 0;
         int terrain_triangles = 0;
-        int soil_fills = 0;  // soils the software renderer filled itself
+        int band_fills = 0;  // terrain bands the software renderer filled itself
     };
 
     // Draws into `sdl` (not owned). Text goes through `text` when given (its cache is then
@@ -80,8 +79,8 @@ class Renderer {
     // scratch box for the frame); off, it leaves them to SDL's own rotation, the reference the
     // tests hold the turned sprites to.
     void set_own_turns(bool on) { own_turns_ = on; }
-    // Software drawing fills a terrain's soil itself, column by column; off, SDL's triangle
-    // filler draws it as on the GPU (the reference the tests hold the fill to).
+    // Software drawing fills a terrain's soil and grass itself, column by column; off, SDL's
+    // triangle filler draws them as on the GPU.
     void set_own_soil(bool on) { own_soil_ = on; }
 
   private:
@@ -151,9 +150,21 @@ class Renderer {
         Uint32 format = 0;
     };
     SDL_Texture* scratch_texture(Scratch& s, int w, int h, Uint32 format);
-    // Software drawing: the terrain's soil, the tile's columns shifted down with the surface, into
-    // the soil scratch; false when it cannot (the caller draws the triangles).
-    bool fill_soil(const Terrain& t, const Rect& view, Vec2 screen, float bottom);
+    // Software drawing: a terrain's band filled by the renderer, each screen column the tile's
+    // column under it shifted with the surface, into the band scratch; false when it cannot (the
+    // caller draws the triangles). The soil repeats from the surface down to `bottom`; the grass
+    // is one tile from `above` over the surface to `below` under it.
+    struct BandFill {
+        const std::string& sprite;
+        Color tint;
+        float tile_x;  // world length of a tile along x
+        float above;   // the band's top over the surface
+        float tile_y;  // world height of a tile
+        bool repeat;   // tiles repeat downwards (soil)
+        float below;   // one tile: the band's bottom under the surface
+        float bottom;  // repeating: the band's bottom, world y
+    };
+    bool fill_band(const Terrain& t, const Rect& view, Vec2 screen, const BandFill& band);
     bool draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
                       double angle_deg, int flip, SDL_Color col);
     // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
@@ -178,25 +189,24 @@ class Renderer {
     std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;
     size_t scaled_bytes_ = 0;
     size_t turned_bytes_ = 0;  // the turned part of scaled_bytes_
-    Scratch turn_scratch_, soil_scratch_;
+    Scratch turn_scratch_, band_scratch_;
     bool own_turns_ = true;
     bool own_soil_ = true;
-    // The soil tile's pixels, tinted, read from its page once.
-    struct SoilTile {
+    // The soil's and the grass's tile pixels, tinted, read from their page once.
+    struct BandTile {
         int page = -1;
         SDL_Rect rect{0, 0, 0, 0};
         Uint32 tint = 0, format = 0, page_version = 0;
         std::vector<Uint32> px;  // rect.w x rect.h
         bool opaque = false;
     };
-    struct SoilColumn {
-        int start = std::numeric_limits<int>::max();  // first soil row on screen
-        const Uint32* texels = nullptr;               // the tile's column
-        uint32_t at = 0;                              // texel row, 16.16
+    BandTile band_tiles_[2];
+    struct BandColumn {
+        int start = 0, stop = -1;        // the column's rows in the band
+        const Uint32* texels = nullptr;  // the tile's column
+        uint32_t at = 0;                 // texel row, 16.16
     };
-    std::vector<SoilColumn> soil_columns_;
-    SoilTile soil_tile_;
-    std::vector<float> soil_tops_;  // the surface's screen row per column, -1 where there is none
+    std::vector<BandColumn> band_columns_;
     std::vector<SDL_Vertex> geometry_;  // terrain vertices, reused between frames
     uint64_t frame_ = 0;
     Stats stats_;
