@@ -18,7 +18,7 @@
 //   zulan --scene N --autopilot [--seed S] [--frames N]
 //                                  the same ride in the window, frame by frame (a fixed 1/60 s of
 //                                  game time a frame), the same result line; the window closes
-//                                  4 s after the result (story rides only)
+//                                  4 s after the result (a score level: the score autopilot)
 //   zulan --headless --autopilot --story [--seed S]
 //                                  plays the whole story on a fresh profile from the opening story
 //                                  to the end scene and back to the menu, as a player would; one
@@ -704,6 +704,11 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     zulan::AutopilotRun run;
     zulan::AutopilotRun::Limits limits;
     if (o.frames_given) limits.max_frames = o.frames;
+    // A score level: the physics bike's autopilot, to the same result line as headless.
+    zulan::ScoreAutopilot score_pilot(o.seed);
+    zulan::ScoreAutopilot::Run score_run;
+    bool score_level = false;
+    const double score_max_sec = o.frames_given ? o.frames / 60.0 : 600.0;
     double start = 0;
     bool over = false;
     int end_frames = 0;
@@ -711,14 +716,17 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
         app_options.input_source = [&](zl::World& w, float& dt) {
             dt = limits.frame_dt_sec;
             if (!over) {
-                if (run.before_frame(w, pilot, limits, start)) {
-                    ++run.frames;
+                const bool going =
+                    score_level ? score_pilot.before_frame(w, start, score_max_sec, score_run)
+                                : run.before_frame(w, pilot, limits, start);
+                if (going) {
+                    ++(score_level ? score_run.frames : run.frames);
                     return true;
                 }
                 over = true;
-                std::printf("%s\n", run.line().c_str());
+                std::printf("%s\n", (score_level ? score_run.line() : run.line()).c_str());
                 std::fflush(stdout);
-                if (o.frames_given || run.no_rider) return false;
+                if (o.frames_given || (!score_level && run.no_rider)) return false;
             }
             return ++end_frames <= 240;
         };
@@ -736,17 +744,14 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     if (!recording.start(o, world, o.autopilot ? "autopilot" : "window", o.scene)) return 2;
     const std::string& scene = replay ? replay->header().scene : o.scene;
     if (!load_scene_arg(world, scene)) zl::log::error("no scene to start with");
-    if (o.autopilot && world.find_first<zulan::gamemanager2>()) {
-        std::fprintf(stderr, "zulan: --autopilot plays a score level with --headless only\n");
-        return 2;
-    }
+    score_level = world.find_first<zulan::gamemanager2>() != nullptr;
     start = world.time().time;
     int rc = app.run();
     recording.finish();
     // Saved at once, then sound and network let go without a wait: quitting takes no time.
     zl::shut_down_for_exit(world);
     if (replay) return replay_result(o, world, *replay, replay_error);
-    if (o.autopilot && run.no_rider) {
+    if (o.autopilot && !score_level && run.no_rider) {
         std::fprintf(stderr, "zulan: scene %s has no rider tagged \"Player\" to drive\n",
                      o.scene.c_str());
         return 1;

@@ -232,24 +232,25 @@ ScoreAutopilot::Run ScoreAutopilot::play(zl::World& w, uint64_t seed, double max
     ScoreAutopilot ap(seed);
     Run run;
     const double start = w.time().time;
-    const int max_frames = int(max_game_sec * 60 * 2);
-    for (;;) {
-        ap.step(w);
-        if (ap.result() != Running) break;
-        if (w.quit_requested() || run.frames >= max_frames ||
-            w.time().time - start >= max_game_sec) {
-            ap.result_ = Timeout;
-            break;
-        }
+    while (ap.before_frame(w, start, max_game_sec, run)) {
         w.frame(1.0f / 60.0f);
         w.input().begin_frame();
         ++run.frames;
         if (after_frame) after_frame(w);
     }
-    run.result = ap.result();
-    run.time_sec = ap.time_sec();
-    run.xp = ap.xp_earned();
     return run;
+}
+
+bool ScoreAutopilot::before_frame(zl::World& w, double start, double max_game_sec, Run& run) {
+    step(w);
+    const int max_frames = int(max_game_sec * 60 * 2);
+    if (result_ == Running &&
+        (w.quit_requested() || run.frames >= max_frames || w.time().time - start >= max_game_sec))
+        result_ = Timeout;
+    run.result = result_;
+    run.time_sec = time_sec();
+    run.xp = xp_earned();
+    return result_ == Running;
 }
 
 }  // namespace zulan

@@ -81,6 +81,10 @@ class ScoreAutopilot {
     // Plays until a result or max_game_sec of game time.
     static Run play(zl::World& w, uint64_t seed, double max_game_sec = 600,
                     const std::function<void(zl::World&)>& after_frame = {});
+    // One frame of a run that started at game time `start`, before the world's frame: steps
+    // the pilot and notes the run so far in `run`; false once it is over (a result, the time
+    // limit or a quit: timeout). The caller runs the frame and counts it in run.frames.
+    bool before_frame(zl::World& w, double start, double max_game_sec, Run& run);
 
   private:
     void look(zl::World& w);

@@ -130,22 +130,29 @@ TEST_F(Binary, AWindowWithoutADisplayExitsTwo) {
 }
 
 // The autopilot in a window plays the ride the headless autopilot plays: the same frames, the
-// same result line.
+// same result line, for a story ride and for a score level's physics bike.
 TEST(BinaryRide, TheWindowedAutopilotPlaysTheHeadlessRide) {
-    const fs::path data = fs::temp_directory_path() / ("zulan-ride-" + std::to_string(::getpid()));
-    const std::string common = "--scene ride_1 --autopilot --frames 150 --seed 3 --content " +
-                               std::string(ZULAN_CONTENT_DIR) + " --data-dir " + data.string();
-    auto headless = run("--headless " + common);
-    auto window = run(common, "timeout 60 env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ");
-    fs::remove_all(data);
-    EXPECT_EQ(WEXITSTATUS(headless.status), 0) << headless.out;
-    EXPECT_EQ(WEXITSTATUS(window.status), 0) << window.out;
-    auto line = [](const std::string& out) {
-        size_t at = out.find("result: ");
-        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
-    };
-    EXPECT_NE(line(headless.out), "") << headless.out;
-    EXPECT_EQ(line(window.out), line(headless.out)) << window.out;
+    for (const char* scene : {"ride_1", "score_3"}) {
+        SCOPED_TRACE(scene);
+        const fs::path data =
+            fs::temp_directory_path() / ("zulan-ride-" + std::to_string(::getpid()));
+        const std::string common = "--scene " + std::string(scene) +
+                                   " --autopilot --frames 150 --seed 3 --content " +
+                                   std::string(ZULAN_CONTENT_DIR) + " --data-dir " + data.string();
+        auto headless = run("--headless " + common);
+        auto window =
+            run(common, "timeout 60 env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ");
+        fs::remove_all(data);
+        EXPECT_EQ(WEXITSTATUS(headless.status), 0) << headless.out;
+        EXPECT_EQ(WEXITSTATUS(window.status), 0) << window.out;
+        auto line = [](const std::string& out) {
+            size_t at = out.find("result: ");
+            return at == std::string::npos ? std::string()
+                                           : out.substr(at, out.find('\n', at) - at);
+        };
+        EXPECT_NE(line(headless.out), "") << headless.out;
+        EXPECT_EQ(line(window.out), line(headless.out)) << window.out;
+    }
 }
 
 // The network library (and the TLS libraries it brings) is loaded only when there is a backend

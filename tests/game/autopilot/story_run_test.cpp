@@ -160,12 +160,18 @@ TEST_P(StoryRunGame, PlaysTheChainInOrderAsFarAsItsScenesAreMade) {
 INSTANTIATE_TEST_SUITE_P(Seeds, StoryRunGame, ::testing::Values(1, 2, 3));
 
 // Later stretches of the chain, each from a dialogue: reading into a ride, a won ride's panels
-// (the gift at 18) into a cinematic, and on.
-TEST(StoryRunGame, LaterStretchesOfTheChainPlayOnFromTheirDialogues) {
-    for (const char* start : {"dialogue_4", "dialogue_5", "cinematic_1", "dialogue_7"}) {
-        SCOPED_TRACE(start);
-        check_chain_from(start, 1);
-    }
+// (the gift at 18) into a cinematic, and on. One test each: every stretch plays to the end of the
+// story, minutes apiece in a sanitizer build.
+struct StoryRunLater : ::testing::TestWithParam<const char*> {};
+
+TEST_P(StoryRunLater, PlaysOnFromItsDialogueToTheEnd) {
+    check_chain_from(GetParam(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, StoryRunLater,
+                         ::testing::Values("dialogue_4", "dialogue_5", "cinematic_1", "dialogue_7"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param);
+                         });
 
 }  // namespace
