@@ -164,7 +164,9 @@ TEST_F(SoilFill, FollowsTheSurfaceTileByTileAndEndsWhereTheBandEnds) {
         EXPECT_LT(unlike_sdl, soil / 8) << "far from the triangles' picture";
         // A column that ends on a tile's edge, rounded past it, once made SDL refuse the whole
         // grass band.
-        if (c.grass) EXPECT_GT(sdl_grass, 3000) << "the triangles drew no grass";
+        if (c.grass) {
+            EXPECT_GT(sdl_grass, 3000) << "the triangles drew no grass";
+        }
     }
 }
 
