@@ -28,6 +28,19 @@ inline SDL_Surface* solid(int w, int h, SDL_Color c) {
     return s;
 }
 
+// A w x h surface in four colours, one a quarter: left top, right top, left bottom, right
+// bottom; a test sees from them where and which way round a picture landed.
+inline SDL_Surface* quarter_surface(int w, int h, const SDL_Color (&c)[4]) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    Uint32 colours[4];
+    for (int i = 0; i < 4; ++i) colours[i] = SDL_MapRGBA(s->format, c[i].r, c[i].g, c[i].b, c[i].a);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) row[x] = colours[(x >= w / 2) + 2 * (y >= h / 2)];
+    }
+    return s;
+}
+
 inline bool same(SDL_Color a, SDL_Color b, int tol = 2) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }

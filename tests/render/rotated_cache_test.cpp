@@ -16,15 +16,7 @@ namespace {
 // 120 x 80 px in four colours, with a see-through corner, so a misplaced, mirrored or wrongly
 // turned copy shows.
 SDL_Surface* quarters() {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 120, 80, 32, SDL_PIXELFORMAT_ARGB8888);
-    const Uint32 colours[4] = {
-        SDL_MapRGBA(s->format, 255, 0, 0, 255), SDL_MapRGBA(s->format, 0, 0, 255, 255),
-        SDL_MapRGBA(s->format, 255, 255, 0, 255), SDL_MapRGBA(s->format, 0, 0, 0, 0)};
-    for (int y = 0; y < 80; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < 120; ++x) row[x] = colours[(x >= 60) + 2 * (y >= 40)];
-    }
-    return s;
+    return quarter_surface(120, 80, {{255, 0, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {}});
 }
 
 // The middle of what is not the green background.
@@ -160,12 +152,6 @@ TEST_F(RotatedCache, KeptCopiesHoldOnlyWhatShows) {
     }
 }
 
-}  // namespace
-}  // namespace zl::render_test
-
-namespace zl::render_test {
-namespace {
-
 // Scaled past any screen's reach, a sprite keeps no copy (its pixels would not fit an int) and is
 // still drawn, turned or not.
 TEST_F(RotatedCache, ASpriteScaledPastTheScreenIsDrawnWithoutACopy) {
@@ -180,12 +166,6 @@ TEST_F(RotatedCache, ASpriteScaledPastTheScreenIsDrawnWithoutACopy) {
         EXPECT_EQ(renderer->stats().sprites, 1);
     }
 }
-
-}  // namespace
-}  // namespace zl::render_test
-
-namespace zl::render_test {
-namespace {
 
 // Turned copies take at most their 12 MiB share of the copies kept; copies no longer drawn are
 // let go after a while and their room is there again for new angles.

@@ -17,15 +17,8 @@ namespace {
 // 40 x 40 px in four colours, so a tile placed off by a row or a column, mirrored or stretched
 // shows.
 SDL_Surface* soil_quarters() {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_ARGB8888);
-    const Uint32 colours[4] = {
-        SDL_MapRGBA(s->format, 200, 40, 40, 255), SDL_MapRGBA(s->format, 40, 40, 200, 255),
-        SDL_MapRGBA(s->format, 220, 200, 40, 255), SDL_MapRGBA(s->format, 40, 40, 40, 255)};
-    for (int y = 0; y < 40; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < 40; ++x) row[x] = colours[(x >= 20) + 2 * (y >= 20)];
-    }
-    return s;
+    return quarter_surface(
+        40, 40, {{200, 40, 40, 255}, {40, 40, 200, 255}, {220, 200, 40, 255}, {40, 40, 40, 255}});
 }
 
 // 40 x 20 px: clear in its top quarter, then two colours side by side.
