@@ -168,6 +168,137 @@ bool Autopilot::racing(const View& v, const Settings& s) {
     return v.race && v.rival_gap > -s.race_margin;
 }
 
+namespace {
+
+// One decision's view of the lanes: the rider's lane and each lane's clearance.
+struct LanePlan {
+    LanePlan(const Autopilot::View& seen, const Autopilot::Settings& settings)
+        : v(seen), s(settings) {}
+    const Autopilot::View& v;
+    const Autopilot::Settings& s;
+    int lanes = 1;
+    int cur = 0;
+    std::vector<float> clear;
+
+    // Lanes between here and `to` are crossed for a few frames only, but must not meet anything
+    // in that time.
+    bool path_clear(int to) const {
+        int step = to > cur ? 1 : -1;
+        for (int l = cur + step; l != to; l += step)
+            if (clear[l] < s.pass_margin_sec) return false;
+        return true;
+    }
+    // The nearest lane clear for at least `need` s; ties go to the clearer, then the nearer lane.
+    int nearest_clear(float need) const {
+        int best = -1;
+        for (int l = 0; l < lanes; ++l) {
+            if (l == cur || clear[l] < need || !path_clear(l)) continue;
+            if (best < 0) {
+                best = l;
+                continue;
+            }
+            int dl = std::abs(l - cur), db = std::abs(best - cur);
+            if (dl < db || (dl == db && clear[l] > clear[best])) best = l;
+        }
+        return best;
+    }
+};
+
+// Something meets the rider soon in its lane: the nearest safe lane, else the clearest one, else
+// the brake.
+void leave_the_lane(const LanePlan& p, Autopilot::Decision& d) {
+    const Autopilot::View& v = p.v;
+    const Autopilot::Settings& s = p.s;
+    const float here = p.clear[p.cur];
+    int to = p.nearest_clear(s.safe_horizon_sec);
+    if (to >= 0) {
+        d.target_lane = to;
+        d.why = "avoid";
+        return;
+    }
+    // Nothing is safe: the clearest lane that can be reached, if it is clearer than here.
+    int alt = p.cur;
+    for (int l = 0; l < p.lanes; ++l)
+        if (l != p.cur && p.path_clear(l) && p.clear[l] > p.clear[alt] + 0.2f) alt = l;
+    d.target_lane = alt;
+    d.why = alt != p.cur ? "avoid, best of bad" : "trapped";
+    if (alt == p.cur && here < s.brake_horizon_sec && v.can_brake && !v.braking) d.brake = true;
+}
+
+// The soonest pickup of the list that can be reached without meeting anything first; false if
+// none.
+bool go_for(const LanePlan& p, const std::vector<Autopilot::Thing>& pickups, const char* why,
+            Autopilot::Decision& d) {
+    const Autopilot::View& v = p.v;
+    bool moved = false;
+    float soonest = kNever;
+    for (const Autopilot::Thing& c : pickups) {
+        if (c.lane < 0 || c.lane >= p.lanes || c.x1 < v.x0) continue;
+        float closing = v.speed - c.speed;
+        float gap = std::max(0.0f, c.x0 - v.x1);
+        float t = gap <= 0 ? 0 : (closing > 1e-3f ? gap / closing : kNever);
+        if (t >= soonest || t >= kNever) continue;
+        // It must be taken before whatever lies beyond it makes the rider leave.
+        // Both at the speed now: the wheelie is let go for the lane change.
+        if (c.lane != p.cur &&
+            (Autopilot::clearance(v, c.lane) < t + p.s.fuel_margin_sec || !p.path_clear(c.lane)))
+            continue;
+        soonest = t;
+        d.target_lane = c.lane;
+        d.why = why;
+        moved = true;
+    }
+    return moved;
+}
+
+// Trouble coming: leave early for a neighbour lane that is plainly better; false if none.
+bool leave_early(const LanePlan& p, Autopilot::Decision& d) {
+    if (!(p.clear[p.cur] < p.s.safe_horizon_sec)) return false;
+    int to = p.nearest_clear(p.s.safe_horizon_sec + 0.5f);
+    if (to < 0 || std::abs(to - p.cur) != 1) return false;
+    d.target_lane = to;
+    d.why = "early";
+    return true;
+}
+
+// Back to the quiet lane, or beside it to wait for fuel; false when staying.
+bool go_home(const LanePlan& p, Autopilot::Decision& d) {
+    const Autopilot::View& v = p.v;
+    const Autopilot::Settings& s = p.s;
+    if (v.quiet_lane < 0 || v.quiet_lane >= p.lanes) return false;
+    // Low on fuel, a can may come in any lane, only a second ahead: wait for it in the lane
+    // beside the quiet lane, from where three lanes are near (its traffic is the fastest, so the
+    // slowest to close in).
+    int home = v.quiet_lane;
+    const char* why = "quiet lane";
+    if (v.fuel < s.fuel_low && p.lanes >= 3) {
+        home = v.quiet_lane == 0 ? 1 : v.quiet_lane - 1;
+        why = "wait for fuel";
+    }
+    // Waiting for fuel is not worth crossing the road for.
+    const int reach = home == v.quiet_lane ? p.lanes : 1;
+    if (!(p.cur != home && std::abs(home - p.cur) <= reach && p.clear[home] >= s.quiet_lane_sec &&
+          p.path_clear(home)))
+        return false;
+    d.target_lane = home;
+    d.why = why;
+    return true;
+}
+
+// Wheelie: only in a lane that stays clear at top speed, and not where a parked police car
+// would see it.
+void choose_wheelie(const LanePlan& p, bool wheelie_now, Autopilot::Decision& d) {
+    const Autopilot::View& v = p.v;
+    const Autopilot::Settings& s = p.s;
+    if (d.brake || v.braking || d.target_lane != p.cur || v.police_watching) return;
+    float need = v.chased || Autopilot::racing(v, s)
+                     ? s.wheelie_chased_sec
+                     : (wheelie_now ? s.wheelie_hold_sec : s.wheelie_start_sec);
+    d.wheelie = Autopilot::clearance(v, p.cur, true) >= need;
+}
+
+}  // namespace
+
 Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool wheelie_now) {
     Decision d;
     d.target_lane = v.lane;
@@ -180,114 +311,24 @@ Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool whe
         d.why = d.tap_continue ? "continue" : "no fuel";
         return d;
     }
-    const int lanes = std::max(1, v.lanes);
-    const int cur = std::clamp(v.lane, 0, lanes - 1);
-    d.target_lane = cur;
-    std::vector<float> clear(lanes);
-    for (int l = 0; l < lanes; ++l) clear[l] = clearance(v, l, wheelie_now);
-    const float here = clear[cur];
+    LanePlan p{v, s};
+    p.lanes = std::max(1, v.lanes);
+    p.cur = std::clamp(v.lane, 0, p.lanes - 1);
+    d.target_lane = p.cur;
+    p.clear.resize(p.lanes);
+    for (int l = 0; l < p.lanes; ++l) p.clear[l] = clearance(v, l, wheelie_now);
 
-    // Lanes between here and `to` are crossed for a few frames only, but must not meet anything
-    // in that time.
-    auto path_clear = [&](int to) {
-        int step = to > cur ? 1 : -1;
-        for (int l = cur + step; l != to; l += step)
-            if (clear[l] < s.pass_margin_sec) return false;
-        return true;
-    };
-    // The nearest lane clear for at least `need` s; ties go to the clearer, then the nearer lane.
-    auto nearest_clear = [&](float need) {
-        int best = -1;
-        for (int l = 0; l < lanes; ++l) {
-            if (l == cur || clear[l] < need || !path_clear(l)) continue;
-            if (best < 0) {
-                best = l;
-                continue;
-            }
-            int dl = std::abs(l - cur), db = std::abs(best - cur);
-            if (dl < db || (dl == db && clear[l] > clear[best])) best = l;
-        }
-        return best;
-    };
-
-    if (here < s.avoid_horizon_sec) {
-        int to = nearest_clear(s.safe_horizon_sec);
-        if (to >= 0) {
-            d.target_lane = to;
-            d.why = "avoid";
-        } else {
-            // Nothing is safe: the clearest lane that can be reached, if it is clearer than here.
-            int alt = cur;
-            for (int l = 0; l < lanes; ++l)
-                if (l != cur && path_clear(l) && clear[l] > clear[alt] + 0.2f) alt = l;
-            d.target_lane = alt;
-            d.why = alt != cur ? "avoid, best of bad" : "trapped";
-            if (alt == cur && here < s.brake_horizon_sec && v.can_brake && !v.braking)
-                d.brake = true;
-        }
+    if (p.clear[p.cur] < s.avoid_horizon_sec) {
+        leave_the_lane(p, d);
     } else {
         bool moved = false;
-        // The soonest pickup of the list that can be reached without meeting anything first.
-        auto go_for = [&](const std::vector<Thing>& pickups, const char* why) {
-            float soonest = kNever;
-            for (const Thing& c : pickups) {
-                if (c.lane < 0 || c.lane >= lanes || c.x1 < v.x0) continue;
-                float closing = v.speed - c.speed;
-                float gap = std::max(0.0f, c.x0 - v.x1);
-                float t = gap <= 0 ? 0 : (closing > 1e-3f ? gap / closing : kNever);
-                if (t >= soonest || t >= kNever) continue;
-                // It must be taken before whatever lies beyond it makes the rider leave.
-                // Both at the speed now: the wheelie is let go for the lane change.
-                if (c.lane != cur &&
-                    (clearance(v, c.lane) < t + s.fuel_margin_sec || !path_clear(c.lane)))
-                    continue;
-                soonest = t;
-                d.target_lane = c.lane;
-                d.why = why;
-                moved = true;
-            }
-        };
-        if (v.fuel < s.fuel_low) go_for(v.fuel_cans, "fuel");
-        if (!moved && racing(v, s)) go_for(v.turbos, "turbo");
-        if (!moved && here < s.safe_horizon_sec) {
-            // Trouble coming: leave early for a neighbour lane that is plainly better.
-            int to = nearest_clear(s.safe_horizon_sec + 0.5f);
-            if (to >= 0 && std::abs(to - cur) == 1) {
-                d.target_lane = to;
-                d.why = "early";
-                moved = true;
-            }
-        }
-        if (!moved && v.quiet_lane >= 0 && v.quiet_lane < lanes) {
-            // Low on fuel, a can may come in any lane, only a second ahead: wait for it in the
-            // lane beside the quiet lane, from where three lanes are near (its traffic is the
-            // fastest, so the slowest to close in).
-            int home = v.quiet_lane;
-            const char* why = "quiet lane";
-            if (v.fuel < s.fuel_low && lanes >= 3) {
-                home = v.quiet_lane == 0 ? 1 : v.quiet_lane - 1;
-                why = "wait for fuel";
-            }
-            // Waiting for fuel is not worth crossing the road for.
-            const int reach = home == v.quiet_lane ? lanes : 1;
-            if (cur != home && std::abs(home - cur) <= reach && clear[home] >= s.quiet_lane_sec &&
-                path_clear(home)) {
-                d.target_lane = home;
-                d.why = why;
-                moved = true;
-            }
-        }
+        if (v.fuel < s.fuel_low) moved = go_for(p, v.fuel_cans, "fuel", d);
+        if (!moved && racing(v, s)) moved = go_for(p, v.turbos, "turbo", d);
+        if (!moved) moved = leave_early(p, d);
+        if (!moved) moved = go_home(p, d);
         if (!moved) d.why = "cruise";
     }
-
-    // Wheelie: only in a lane that stays clear at top speed, and not where a parked police car
-    // would see it.
-    if (!d.brake && !v.braking && d.target_lane == cur && !v.police_watching) {
-        float need = v.chased || racing(v, s)
-                         ? s.wheelie_chased_sec
-                         : (wheelie_now ? s.wheelie_hold_sec : s.wheelie_start_sec);
-        d.wheelie = clearance(v, cur, true) >= need;
-    }
+    choose_wheelie(p, wheelie_now, d);
     return d;
 }
 
@@ -316,6 +357,31 @@ bool Autopilot::bind(zl::World& w) {
     return true;
 }
 
+// What one walk over the road carries from object to object.
+struct Autopilot::RoadLook {
+    RoadLook(View& seen, player& p) : v(seen), rider(p) {}
+    View& v;
+    player& rider;
+    Gamemanager* gm = nullptr;
+    float rx = 0;  // the rider's x
+    float dt = 0;  // game seconds since the last look; 0 on the first
+    zl::Camera* cam = nullptr;
+    zl::Rect view_rect;
+    bool chaser_alive = false;  // a gangster or motor police: pedestrians then call nobody
+    std::vector<Thing> callers;
+};
+
+// The components of one object that the road walk looks for.
+struct Autopilot::RoadKinds {
+    motorpolice* mp = nullptr;
+    Gangester* gang = nullptr;
+    carpolice* parked = nullptr;
+    vvv* police_car = nullptr;
+    car* traffic = nullptr;
+    bool walker = false;
+    zulan::chock* attacker = nullptr;
+};
+
 void Autopilot::look(zl::World& w) {
     View v;
     player* p = rider_.get();
@@ -323,14 +389,21 @@ void Autopilot::look(zl::World& w) {
         view_ = v;
         return;
     }
-    zl::GameObject& ro = p->object();
-    Gamemanager* gm = gm_.get();
     v.found = true;
+    see_lanes(w, v);
+    see_rider(*p, v);
+    see_fuel_and_coins(w, v);
+    see_road(w, *p, v);
+    add_dodge_ghosts(v);
+    view_ = std::move(v);
+}
 
+void Autopilot::see_lanes(zl::World& w, View& v) {
     if (!spawner_ && !spawner_searched_) {
         spawner_searched_ = true;
         if (auto* sp = w.find_first<spawnObjects>(true)) spawner_ = sp->ref<spawnObjects>();
     }
+    Gamemanager* gm = gm_.get();
     spawnObjects* spawner = spawner_.get();
     if (gm && !gm->waypoints.empty())
         v.lanes = int(gm->waypoints.size());
@@ -341,20 +414,26 @@ void Autopilot::look(zl::World& w) {
     v.lanes = std::clamp(v.lanes, 1, 4);
     // Traffic keeps to layers "2".."4" and dodges only among them.
     if (lane_of_layer("1") < v.lanes) v.quiet_lane = lane_of_layer("1");
+}
 
-    zl::SpriteRenderer* rs = p->sprite_render ? p->sprite_render.get() : first_sprite(ro);
+void Autopilot::see_rider(player& p, View& v) {
+    zl::GameObject& ro = p.object();
+    zl::SpriteRenderer* rs = p.sprite_render ? p.sprite_render.get() : first_sprite(ro);
     int lane = rs ? lane_of_layer(rs->sorting_layer) : -1;
-    v.lane = std::clamp(lane >= 0 ? lane : p->indexWaypoint, 0, v.lanes - 1);
+    v.lane = std::clamp(lane >= 0 ? lane : p.indexWaypoint, 0, v.lanes - 1);
     contact_extent(ro, v.x0, v.x1);
-    v.fallen = p->isfall;
+    v.fallen = p.isfall;
     // The rider's own speed: a pin sets it to 0, a brake to 2. (While the behaviour is disabled
     // for the out-of-fuel countdown the autopilot does not steer anyway.)
-    v.speed = p->isfall ? 0 : p->normal_speed;
-    v.max_speed = p->Max_Speed;
-    v.wheelie = p->increaceSpeed;
-    v.braking = p->isbreak;
-    v.can_brake = !p->lent || p->lent->fill_amount < 1;
+    v.speed = p.isfall ? 0 : p.normal_speed;
+    v.max_speed = p.Max_Speed;
+    v.wheelie = p.increaceSpeed;
+    v.braking = p.isbreak;
+    v.can_brake = !p.lent || p.lent->fill_amount < 1;
+}
 
+void Autopilot::see_fuel_and_coins(zl::World& w, View& v) {
+    Gamemanager* gm = gm_.get();
     zl::Image* fuel_bar = gm && gm->bar_petrol ? gm->bar_petrol.get() : fuel_bar_.get();
     if (!fuel_bar && !fuel_bar_searched_) {
         // Looked up by name once, quietly: a level without the bar has a full tank for us.
@@ -369,171 +448,189 @@ void Autopilot::look(zl::World& w) {
     v.fuel = fuel_bar ? fuel_bar->fill_amount : 1;
     v.out_of_fuel = gm && gm->empty_fule;
     v.coins = w.has_store() ? w.store().get_int("coin") : 0;
+}
 
+void Autopilot::see_road(zl::World& w, player& p, View& v) {
     const double now = w.time().time;
-    const float dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
+    RoadLook r{v, p};
+    r.gm = gm_.get();
+    r.dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
     seen_x_.clear();
-    auto speed_of = [&](zl::GameObject& o, float x) {
-        // A body driven by physics (a truck) says its speed; its x changes only on frames
-        // with a physics step, so a difference of positions would read 0 on the others.
-        for (const zl::GameObject* b = &o; b; b = b->parent())
-            if (auto* rb = b->get<zl::Rigidbody>();
-                rb && rb->body_type == zl::RigidbodyType::Dynamic)
-                return rb->velocity().x;
-        seen_x_[o.id()] = x;
-        auto it = last_x_.find(o.id());
-        if (it == last_x_.end() || dt <= 0) return 0.0f;
-        return (x - it->second) / dt;
-    };
-
     if (!camera_)
         if (auto* c = zl::Camera::main(w)) camera_ = c->ref<zl::Camera>();
-    zl::Camera* cam = camera_.get();
-    zl::Rect view_rect;
-    if (cam) view_rect = cam->view_rect(w.input().screen_size);
-    const float rx = ro.position().x;
-    bool chaser_alive = false;  // a gangster or motor police: pedestrians then call nobody
-    std::vector<Thing> callers;
+    r.cam = camera_.get();
+    if (r.cam) r.view_rect = r.cam->view_rect(w.input().screen_size);
+    r.rx = p.object().position().x;
 
-    w.walk([&](zl::GameObject& o) {
-        if (!o.active_in_hierarchy()) return false;
-        if (&o == &ro) return false;
-        // Components by their registered type: a pointer compare per component, no casts.
-        motorpolice* mp = nullptr;
-        Gangester* gang = nullptr;
-        carpolice* parked = nullptr;
-        vvv* police_car = nullptr;
-        car* traffic = nullptr;
-        bool walker = false;
-        zulan::chock* attacker = nullptr;
-        for (auto& c : o.components()) {
-            const zl::TypeInfo* t = c->type();
-            if (!t) continue;
-            if (t == kinds_.canvas) return false;  // the HUD holds nothing on the road
-            if (t == kinds_.motorpolice)
-                mp = static_cast<motorpolice*>(c.get());
-            else if (t == kinds_.gangster)
-                gang = static_cast<Gangester*>(c.get());
-            else if (t == kinds_.carpolice)
-                parked = static_cast<carpolice*>(c.get());
-            else if (t == kinds_.vvv)
-                police_car = static_cast<vvv*>(c.get());
-            else if (t == kinds_.car)
-                traffic = static_cast<car*>(c.get());
-            else if (t == kinds_.peple)
-                walker = true;
-            else if (t == kinds_.chock)
-                attacker = static_cast<zulan::chock*>(c.get());
-        }
-        if (o.tag == "Enemy" && gm && gm->Fait_boss) {
-            v.race = true;
-            v.rival_gap = o.position().x - rx;
-        }
-        if (attacker) {
-            // Head-on in the lane it locked on to; once it clings it is no road thing.
-            auto* sr = o.get<zl::SpriteRenderer>();
-            int l = sr ? lane_of_layer(sr->sorting_layer) : -1;
-            if (!attacker->isattack && l >= 0 && l < v.lanes) {
-                Thing t;
-                float x = o.position().x;
-                t.x0 = x - 0.45f;
-                t.x1 = x + 0.45f;
-                t.lane = l;
-                t.speed = x > rx ? -attacker->speed : attacker->speed;
-                v.hazards.push_back(t);
-            }
-            return false;
-        }
-        if (mp) {
-            chaser_alive = true;
-            if (mp->isfinished)
-                v.caught = true;
-            else
-                v.chased = true;
-        }
-        if (gang) {
-            chaser_alive = true;
-            if (gang->isfinished)
-                v.caught = true;
-            else
-                v.chased = true;
-        }
-        if (parked && !parked->iscreate) {
-            float x = o.position().x;
-            bool near = cam ? (x > view_rect.x - 2 && x < view_rect.x + view_rect.w + kPoliceAhead)
-                            : (x > rx - 12 && x < rx + 20);
-            if (near) v.police_watching = true;
-        }
-        const bool is_car = o.tag == "car";
-        const bool is_obstacle = o.tag == "obstacle";
-        const bool is_fuel = o.tag == "fule";
-        const bool is_caller = o.tag == "peple";
-        const bool is_pin = o.tag == "pin";
-        const bool is_turbo = o.tag == "turbo";
-        // A speed bump throws the rider only at exactly the wheelie's top speed, in any lane.
-        if (o.tag == "bump speed" && p->normal_speed == p->Max_Speed) {
-            float x = o.position().x;
-            if (x > rx && x < rx + kLookAhead)
-                for (int l = 0; l < v.lanes; ++l) {
-                    Thing t;
-                    contact_extent(o, t.x0, t.x1);
-                    t.lane = l;
-                    v.hazards.push_back(t);
-                }
-            return true;
-        }
-        if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo) return true;
-        float x = o.position().x;
-        if (x < rx - settings_.look_behind || x > rx + kLookAhead) return true;
-
-        Thing t;
-        contact_extent(o, t.x0, t.x1);
-        t.speed = speed_of(o, x);
-        // Lane rules as the contacts test them: a car by the first sprite in its hierarchy, the
-        // others by the sprite on the object itself.
-        zl::SpriteRenderer* s = is_car ? first_sprite(o) : o.get<zl::SpriteRenderer>();
-        if (!s) return true;
-        if (is_car) {
-            if (police_car) {
-                if (police_car->isfinished) v.caught = true;
-                if (police_car->followplayer) {
-                    // A chasing police car takes the rider's lane whatever it does.
-                    if (!police_car->isfinished) v.chased = true;
-                    return true;
-                }
-                t.speed = police_car->speed;
-            } else if (traffic) {
-                t.speed = traffic->speed;
-            }
-            t.car = true;
-        }
-        if (is_caller) {
-            // A "peple" pedestrian calls a gangster on a rider in the top lane, layer "1".
-            if (!walker) return true;
-            t.lane = lane_of_layer("1");
-            if (t.lane < v.lanes) callers.push_back(t);
-            return true;
-        }
-        t.lane = lane_of_layer(s->sorting_layer);
-        if (t.lane < 0 || t.lane >= v.lanes) return true;
-        if (is_fuel || is_turbo || is_pin) {
-            auto* box = o.get<zl::BoxCollider>();
-            if (box && !box->enabled()) return true;  // already taken, or already met
-        }
-        if (is_fuel) {
-            v.fuel_cans.push_back(t);
-        } else if (is_turbo) {
-            v.turbos.push_back(t);
-        } else {
-            v.hazards.push_back(t);
-        }
-        return true;
-    });
-    if (!chaser_alive) v.hazards.insert(v.hazards.end(), callers.begin(), callers.end());
-    add_dodge_ghosts(v);
+    w.walk([&](zl::GameObject& o) { return see_object(o, r); });
+    if (!r.chaser_alive) v.hazards.insert(v.hazards.end(), r.callers.begin(), r.callers.end());
     last_x_.swap(seen_x_);
     last_look_time_ = now;
-    view_ = std::move(v);
+}
+
+bool Autopilot::road_kinds(zl::GameObject& o, RoadKinds& k) const {
+    // Components by their registered type: a pointer compare per component, no casts.
+    for (auto& c : o.components()) {
+        const zl::TypeInfo* t = c->type();
+        if (!t) continue;
+        if (t == kinds_.canvas) return false;  // the HUD holds nothing on the road
+        if (t == kinds_.motorpolice)
+            k.mp = static_cast<motorpolice*>(c.get());
+        else if (t == kinds_.gangster)
+            k.gang = static_cast<Gangester*>(c.get());
+        else if (t == kinds_.carpolice)
+            k.parked = static_cast<carpolice*>(c.get());
+        else if (t == kinds_.vvv)
+            k.police_car = static_cast<vvv*>(c.get());
+        else if (t == kinds_.car)
+            k.traffic = static_cast<car*>(c.get());
+        else if (t == kinds_.peple)
+            k.walker = true;
+        else if (t == kinds_.chock)
+            k.attacker = static_cast<zulan::chock*>(c.get());
+    }
+    return true;
+}
+
+bool Autopilot::see_object(zl::GameObject& o, RoadLook& r) {
+    if (!o.active_in_hierarchy()) return false;
+    if (&o == &r.rider.object()) return false;
+    RoadKinds k;
+    if (!road_kinds(o, k)) return false;
+    if (o.tag == "Enemy" && r.gm && r.gm->Fait_boss) see_rival(o, r);
+    if (k.attacker) {
+        see_attacker(o, *k.attacker, r);
+        return false;  // its children are no road things
+    }
+    if (k.mp) see_chaser(k.mp->isfinished, r);
+    if (k.gang) see_chaser(k.gang->isfinished, r);
+    if (k.parked && !k.parked->iscreate) see_parked_police(o, r);
+    if (o.tag == "bump speed") {
+        if (r.rider.normal_speed == r.rider.Max_Speed) see_speed_bump(o, r);
+        return true;
+    }
+    see_lane_thing(o, k, r);
+    return true;
+}
+
+void Autopilot::see_rival(const zl::GameObject& o, RoadLook& r) {
+    r.v.race = true;
+    r.v.rival_gap = o.position().x - r.rx;
+}
+
+void Autopilot::see_attacker(zl::GameObject& o, const zulan::chock& attacker, RoadLook& r) {
+    // Head-on in the lane it locked on to; once it clings it is no road thing.
+    auto* sr = o.get<zl::SpriteRenderer>();
+    int l = sr ? lane_of_layer(sr->sorting_layer) : -1;
+    if (!attacker.isattack && l >= 0 && l < r.v.lanes) {
+        Thing t;
+        float x = o.position().x;
+        t.x0 = x - 0.45f;
+        t.x1 = x + 0.45f;
+        t.lane = l;
+        t.speed = x > r.rx ? -attacker.speed : attacker.speed;
+        r.v.hazards.push_back(t);
+    }
+}
+
+void Autopilot::see_chaser(bool finished, RoadLook& r) {
+    r.chaser_alive = true;
+    if (finished)
+        r.v.caught = true;
+    else
+        r.v.chased = true;
+}
+
+void Autopilot::see_parked_police(const zl::GameObject& o, RoadLook& r) {
+    float x = o.position().x;
+    bool near = r.cam ? (x > r.view_rect.x - 2 && x < r.view_rect.x + r.view_rect.w + kPoliceAhead)
+                      : (x > r.rx - 12 && x < r.rx + 20);
+    if (near) r.v.police_watching = true;
+}
+
+void Autopilot::see_speed_bump(zl::GameObject& o, RoadLook& r) {
+    // A speed bump throws the rider only at exactly the wheelie's top speed, in any lane.
+    float x = o.position().x;
+    if (x > r.rx && x < r.rx + kLookAhead)
+        for (int l = 0; l < r.v.lanes; ++l) {
+            Thing t;
+            contact_extent(o, t.x0, t.x1);
+            t.lane = l;
+            r.v.hazards.push_back(t);
+        }
+}
+
+void Autopilot::see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& r) {
+    const bool is_car = o.tag == "car";
+    const bool is_obstacle = o.tag == "obstacle";
+    const bool is_fuel = o.tag == "fule";
+    const bool is_caller = o.tag == "peple";
+    const bool is_pin = o.tag == "pin";
+    const bool is_turbo = o.tag == "turbo";
+    if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo) return;
+    float x = o.position().x;
+    if (x < r.rx - settings_.look_behind || x > r.rx + kLookAhead) return;
+
+    Thing t;
+    contact_extent(o, t.x0, t.x1);
+    t.speed = speed_of(o, x, r.dt);
+    // Lane rules as the contacts test them: a car by the first sprite in its hierarchy, the
+    // others by the sprite on the object itself.
+    zl::SpriteRenderer* s = is_car ? first_sprite(o) : o.get<zl::SpriteRenderer>();
+    if (!s) return;
+    if (is_car && !see_car(k, t, r)) return;
+    if (is_caller) {
+        see_pedestrian(k, t, r);
+        return;
+    }
+    t.lane = lane_of_layer(s->sorting_layer);
+    if (t.lane < 0 || t.lane >= r.v.lanes) return;
+    if (is_fuel || is_turbo || is_pin) {
+        auto* box = o.get<zl::BoxCollider>();
+        if (box && !box->enabled()) return;  // already taken, or already met
+    }
+    if (is_fuel) {
+        r.v.fuel_cans.push_back(t);
+    } else if (is_turbo) {
+        r.v.turbos.push_back(t);
+    } else {
+        r.v.hazards.push_back(t);
+    }
+}
+
+bool Autopilot::see_car(const RoadKinds& k, Thing& t, RoadLook& r) {
+    if (vvv* police_car = k.police_car) {
+        if (police_car->isfinished) r.v.caught = true;
+        if (police_car->followplayer) {
+            // A chasing police car takes the rider's lane whatever it does.
+            if (!police_car->isfinished) r.v.chased = true;
+            return false;
+        }
+        t.speed = police_car->speed;
+    } else if (k.traffic) {
+        t.speed = k.traffic->speed;
+    }
+    t.car = true;
+    return true;
+}
+
+void Autopilot::see_pedestrian(const RoadKinds& k, Thing& t, RoadLook& r) {
+    // A "peple" pedestrian calls a gangster on a rider in the top lane, layer "1".
+    if (!k.walker) return;
+    t.lane = lane_of_layer("1");
+    if (t.lane < r.v.lanes) r.callers.push_back(t);
+}
+
+float Autopilot::speed_of(zl::GameObject& o, float x, float dt) {
+    // A body driven by physics (a truck) says its speed; its x changes only on frames
+    // with a physics step, so a difference of positions would read 0 on the others.
+    for (const zl::GameObject* b = &o; b; b = b->parent())
+        if (auto* rb = b->get<zl::Rigidbody>(); rb && rb->body_type == zl::RigidbodyType::Dynamic)
+            return rb->velocity().x;
+    seen_x_[o.id()] = x;
+    auto it = last_x_.find(o.id());
+    if (it == last_x_.end() || dt <= 0) return 0.0f;
+    return (x - it->second) / dt;
 }
 
 void Autopilot::update_result(zl::World& w) {

@@ -73,6 +73,7 @@ namespace zulan {
 class player;
 class Gamemanager;
 class spawnObjects;
+class chock;
 
 class Autopilot {
   public:
@@ -197,8 +198,33 @@ class Autopilot {
         int list = 0;  // 0 on_click, 1 on_press, 2 on_release
     };
 
+    struct RoadLook;   // what one walk over the road carries along
+    struct RoadKinds;  // the components of one road object that count
+
     bool bind(zl::World& w);
+    // Sees the level into view_: the lanes, the rider, the fuel, then the road.
     void look(zl::World& w);
+    void see_lanes(zl::World& w, View& v);  // how many lanes, and the quiet one
+    void see_rider(player& p, View& v);     // its lane, extent, speeds, wheelie, brake, fall
+    void see_fuel_and_coins(zl::World& w, View& v);
+    // One walk over the scene: everything on the road, by kind.
+    void see_road(zl::World& w, player& p, View& v);
+    // The walk's step for one object; false skips its children.
+    bool see_object(zl::GameObject& o, RoadLook& r);
+    // False for the HUD: nothing under a canvas is on the road.
+    bool road_kinds(zl::GameObject& o, RoadKinds& k) const;
+    void see_rival(const zl::GameObject& o, RoadLook& r);  // the boss race's rival
+    void see_attacker(zl::GameObject& o, const zulan::chock& attacker, RoadLook& r);
+    void see_chaser(bool finished, RoadLook& r);  // motor police or gangster
+    void see_parked_police(const zl::GameObject& o, RoadLook& r);
+    void see_speed_bump(zl::GameObject& o, RoadLook& r);
+    // Traffic, obstacles, pins, fuel cans, turbos and calling pedestrians in reach.
+    void see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& r);
+    // A car's speed and the chase of a police car in traffic; false when it is no lane thing.
+    bool see_car(const RoadKinds& k, Thing& t, RoadLook& r);
+    void see_pedestrian(const RoadKinds& k, Thing& t, RoadLook& r);  // a gangster caller
+    // Forward speed of a road thing at x: its physics body's, else from its last seen x.
+    float speed_of(zl::GameObject& o, float x, float dt);
     void update_result(zl::World& w);
     void act(zl::World& w);
     void find_buttons(zl::World& w);

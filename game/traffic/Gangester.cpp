@@ -1,11 +1,11 @@
 #include "game/traffic/Gangester.hpp"
 
-#include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/player.hpp"
+#include "game/traffic/caught_by_police.hpp"
 
 namespace zulan {
 
@@ -51,17 +51,12 @@ void Gangester::fixed_update() {
 
     const float d = zl::distance(object().position(), target->position());
     Gamemanager* gm = world().find_first<Gamemanager>();
-    const bool victory_shown = gm && gm->victory_panel && gm->victory_panel->active_in_hierarchy();
-    if (d < 1 && rider && !rider->isfall && !victory_shown) {
-        if (isfinished) return;
-        zl::Animator* anim = rider->anim.get();
-        if (!anim) anim = target->get_in_children<zl::Animator>();
-        if (anim) anim->set_trigger("fall");
-        rider->isfall = true;
-        if (gm) gm->game_over();
-        rider->allsounds();
-        isfinished = true;
-    }
+    // No catch picture and no voice line: the rider's own fall shows it.
+    caught_by_police::Catcher how;
+    how.fall_trigger = true;
+    if (caught_by_police::attempt(world(), how, d, rider, *target, gm, isfinished) ==
+        caught_by_police::Outcome::HadItsCatch)
+        return;
 
     // Only a gangster far behind shows its icon; the icon keeps its size.
     tint(uidetect.get(), d > 10 ? zl::Color{1, 1, 1, 1} : zl::Color{0, 0, 0, 0});

@@ -1,7 +1,6 @@
 #include "game/traffic/motorpolice.hpp"
 
 #include <algorithm>
-#include <string>
 
 #include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
@@ -9,6 +8,7 @@
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/player.hpp"
 #include "game/ride/sound_manager.hpp"
+#include "game/traffic/caught_by_police.hpp"
 
 namespace zulan {
 
@@ -55,19 +55,13 @@ void motorpolice::update() {
     const float d = zl::distance(object().position(), target->position());
     Gamemanager* gm = world().find_first<Gamemanager>();
 
-    const bool victory_shown = gm && gm->victory_panel && gm->victory_panel->active_in_hierarchy();
-    if (d < 1 && rider && !rider->isfall && !victory_shown) {
-        if (isfinished) return;
-        rider->isfall = true;
-        if (gm) gm->game_over();
-        // The caught picture may sit in a panel game_over has not shown; look among hidden too.
-        if (zl::GameObject* fall = world().find_including_inactive("bg_fall"))
-            if (auto* img = fall->get<zl::Image>()) img->sprite = sprit;
-        rider->allsounds();
-        if (sounds)
-            sounds->play_dialog("tackpolice" + std::to_string(world().random().range(1, 3)));
-        isfinished = true;
-    }
+    caught_by_police::Catcher how;
+    how.picture = caught_by_police::Picture::AmongHidden;
+    how.sprite = sprit;
+    how.voice = sounds.get();
+    if (caught_by_police::attempt(world(), how, d, rider, *target, gm, isfinished) ==
+        caught_by_police::Outcome::HadItsCatch)
+        return;
 
     // The icon shrinks as the unit drops back: a hint of how close the rider is to losing it.
     float k = 0;

@@ -1,7 +1,6 @@
 #include "game/traffic/vvv.hpp"
 
 #include <algorithm>
-#include <string>
 
 #include "engine/core/collider.hpp"
 #include "engine/core/world.hpp"
@@ -11,15 +10,15 @@
 #include "game/ride/player.hpp"
 #include "game/ride/sound_manager.hpp"
 #include "game/traffic/car.hpp"
+#include "game/traffic/caught_by_police.hpp"
 #include "game/traffic/spawnObjects.hpp"
 
 namespace zulan {
 
 namespace {
 
-constexpr float kTrafficSpeed = 8;   // units/s while it drives in its lane
-constexpr float kChaseSpeed = 13;    // units/s once it chases the rider
-constexpr float kCatchDistance = 1;  // units between centres for a catch
+constexpr float kTrafficSpeed = 8;  // units/s while it drives in its lane
+constexpr float kChaseSpeed = 13;   // units/s once it chases the rider
 constexpr float kEscapeDistance = 35;
 // The warning icon eases to its size by this share of the gap per second.
 constexpr float kIconEase = 3;
@@ -103,18 +102,14 @@ void vvv::chase(float dt) {
     zl::Vec2 gap = rider->position() - o.position();
     float d = gap.length();
     Gamemanager* gm = world().find_first<Gamemanager>();
-    bool victory_shown = gm && gm->victory_panel && gm->victory_panel->active_self();
-    if (d < kCatchDistance && p && !p->isfall && !victory_shown) {
-        if (isfinished) return;
-        p->isfall = true;
-        if (gm) gm->game_over();
-        if (zl::GameObject* fall = world().find("bg_fall"))
-            if (auto* img = fall->get<zl::Image>()) img->sprite = sprit;
-        p->allsounds();
-        if (auto* s = sounds.get())
-            s->play_dialog("tackpolice" + std::to_string(world().random().range(1, 3)));
-        isfinished = true;
-    }
+    caught_by_police::Catcher how;
+    how.victory = caught_by_police::VictoryShown::ByOwnFlag;
+    how.picture = caught_by_police::Picture::AmongShown;
+    how.sprite = sprit;
+    how.voice = sounds.get();
+    if (caught_by_police::attempt(world(), how, d, p, *rider, gm, isfinished) ==
+        caught_by_police::Outcome::HadItsCatch)
+        return;
 
     if (icon) {
         float k = 0;
