@@ -425,6 +425,7 @@ std::optional<InputReplay> InputReplay::read(const std::filesystem::path& file,
 std::optional<InputReplay> InputReplay::parse(const std::string& text, const std::string& name,
                                               std::string& error) {
     InputReplay r;
+    r.name_ = name;
     size_t line_no = 0, pos = 0;
     bool have_header = false, have_end = false;
     uint64_t last_frame = 0;
@@ -458,6 +459,7 @@ std::optional<InputReplay> InputReplay::parse(const std::string& text, const std
             if (!e.contains("hash") || !get_string(e["hash"], h) || !parse_hex(h, r.end_hash_))
                 return fail("the end line's \"hash\" is not 16 hex digits");
             r.frames_ = uint64_t(frames);
+            r.end_line_ = line_no;
             if (last_frame > r.frames_) return fail("events after the last frame");
             have_end = true;
             continue;
@@ -485,6 +487,14 @@ std::optional<InputReplay> InputReplay::parse(const std::string& text, const std
         return std::nullopt;
     }
     return r;
+}
+
+bool InputReplay::frames_within(uint64_t most, std::string& error) const {
+    if (frames_ <= most) return true;
+    error =
+        fmt::format("{}: line {}: the end line claims {} frames, more than the run can take ({})",
+                    name_, end_line_, frames_, most);
+    return false;
 }
 
 void InputReplay::prepare(World& world) const {

@@ -469,4 +469,8 @@ void SpriteLibrary::follow_scenes(World& world) {
     };
 }
 
+void SpriteLibrary::release_pages_on_scene_change(World& world) {
+    world.scenes().on_switched = [this, &world] { keep_only_pages_of(world.roots()); };
+}
+
 }  // namespace zl

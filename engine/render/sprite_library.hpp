@@ -122,6 +122,10 @@ class SpriteLibrary {
     // every switch lets go of the pages the new scene does not name and decodes those of what
     // it spawned as it woke.
     void follow_scenes(World& world);
+    // The same letting go without the decoding, for a world drawn at most once (headless): every
+    // switch lets go of the pages the new scene does not name, so a long run holds only what its
+    // scene on show touched.
+    void release_pages_on_scene_change(World& world);
     // Bumped whenever sprites or pages change.
     uint64_t generation() const { return generation_; }
     // Bumped when every page goes (clear()): renderers drop all their page textures.
