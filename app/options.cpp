@@ -128,24 +128,26 @@ const Flag kFlags[] = {
          return whole_number("--seed", v, UINT64_MAX, o.seed);
      }},
     {"--screenshot", nullptr, "FILE", false,
-     "headless: draw the last frame to a PNG (--size, 1280x720 unless given); with --autopilot\n"
+     "headless: draw the last frame to a PNG (--size, 1280x720 unless given); with --autopilot "
      "the end panel 4 s after the result, or the ride at --frames",
      [](Options& o, const std::string& v) {
          o.screenshot = v;
          return screenshot_error(v);
      }},
     {"--autopilot", nullptr, nullptr, true,
-     "the autopilot plays the ride level to its end (or ten minutes of game time) through\n"
+     "the autopilot plays the ride level to its end (or ten minutes of game time) through "
      "touches and buttons, from the saved progress (never written back), and prints\n"
-     "result: victory|crash|caught|out_of_fuel|failed|timeout  time: <s>  coins: <earned>;\n"
-     "on a score level result: finish|crash|out_of_fuel|timeout  time: ..  xp: ..; in the\n"
+     "result: victory|crash|caught|out_of_fuel|failed|timeout\n"
+     "  time: <s>  coins: <earned>;\n"
+     "on a score level:\nresult: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;\n"
+     "in the "
      "window the same ride frame by frame (1/60 s a frame), closing 4 s after the result",
      [](Options& o, const std::string&) {
          o.autopilot = true;
          return std::string();
      }},
     {"--policy", nullptr, "autopilot|stay:<lane>", true,
-     "with --autopilot: stay moves to the lane (0 the nearest) at the start and then touches\n"
+     "with --autopilot: stay moves to the lane (0 the nearest) at the start and then touches "
      "nothing (no lane change, brake, wheelie or continue)",
      [](Options& o, const std::string& v) {
          if (v == "autopilot") {
@@ -162,16 +164,16 @@ const Flag kFlags[] = {
          return std::string();
      }},
     {"--story", nullptr, nullptr, true,
-     "with --headless --autopilot: the whole story on a fresh profile, from the opening story to\n"
-     "the end scene and back to the menu, as a player would; one line per scene played\n"
-     "(scene: <index> result: <r> time: <s>), then story: complete|stopped at <index>;\n"
+     "with --headless --autopilot: the whole story on a fresh profile, from the opening story to "
+     "the end scene and back to the menu, as a player would; one line per scene played "
+     "(scene: <index> result: <r> time: <s>), then story: complete|stopped at <index>; "
      "exit 0 only if complete",
      [](Options& o, const std::string&) {
          o.story = true;
          return std::string();
      }},
     {"--click", nullptr, "PATH", true,
-     "headless: tap the button at the object path (\"Canvas/a/b\"), as a finger would, before\n"
+     "headless: tap the button at the object path (\"Canvas/a/b\"), as a finger would, before "
      "the frames run; repeatable, in order, each after half a second (to shoot a menu's panels)",
      [](Options& o, const std::string& v) {
          if (v.empty()) return std::string("--click takes an object path (--back: the back key)");
@@ -200,7 +202,7 @@ const Flag kFlags[] = {
          return std::string();
      }},
     {"--record", nullptr, "FILE", false,
-     "write every input the run takes in, with its frame, and what is needed to play it again\n"
+     "write every input the run takes in, with its frame, and what is needed to play it again "
      "(a window, a headless run with --click/--back, --autopilot, --story); see docs/CONTENT.md",
      [](Options& o, const std::string& v) {
          o.record = v;
@@ -208,8 +210,9 @@ const Flag kFlags[] = {
      }},
     {"--replay", nullptr, "FILE", false,
      "play a recording again (headless or in a window) and print\n"
-     "replay: frames: N  hash: H  recorded: H  same|differs; exit 0 when the state hash is the\n"
-     "recorded one, 1 if not, 2 for a file that is broken, cut short, longer than its level\n"
+     "replay: frames: N  hash: H  recorded: H  same|differs;\n"
+     "exit 0 when the state hash is the "
+     "recorded one, 1 if not, 2 for a file that is broken, cut short, longer than its level "
      "runs, or made with other content",
      [](Options& o, const std::string& v) {
          o.replay = v;
@@ -230,7 +233,7 @@ const Flag kFlags[] = {
                           : std::string();
      }},
     {"--data-dir", nullptr, "DIR", false,
-     "where saved progress and the log go (else ZULAN_DATA_DIR, else the platform's per-user\n"
+     "where saved progress and the log go (else ZULAN_DATA_DIR, else the platform's per-user "
      "data folder); made if it is not there",
      [](Options& o, const std::string& v) {
          o.data_dir = v;
@@ -243,21 +246,21 @@ const Flag kFlags[] = {
          return std::string();
      }},
     {"--gpu", nullptr, nullptr, false,
-     "draw through SDL's accelerated renderer (window only); by default it is chosen where the\n"
+     "draw through SDL's accelerated renderer (window only); by default it is chosen where the "
      "OpenGL driver is a hardware one",
      [](Options& o, const std::string&) {
          o.gpu = true;
          return std::string();
      }},
     {"--software", nullptr, nullptr, false,
-     "draw with SDL's software renderer (window only); the default where there is no GPU or\n"
+     "draw with SDL's software renderer (window only); the default where there is no GPU or "
      "the driver is a software rasteriser",
      [](Options& o, const std::string&) {
          o.software = true;
          return std::string();
      }},
     {"--backend", nullptr, "URL", false,
-     "the online backend (e.g. a local build/zulan-server); else ZULAN_BACKEND_URL, else\n"
+     "the online backend (e.g. a local build/zulan-server); else ZULAN_BACKEND_URL, else "
      "content/project.json \"backend\"",
      [](Options& o, const std::string& v) {
          o.backend = v;
@@ -336,23 +339,34 @@ std::string usage() {
         std::string head = f.name;
         if (f.alias) head += std::string(", ") + f.alias;
         if (f.value) head += std::string(" ") + f.value;
-        std::string_view help = f.help;
-        // The first line of the help beside the option (under it when the option is long), the
-        // rest under that.
-        constexpr size_t kColumn = 26;
+        // The help beside the option (under it when the option is long), its words wrapped to
+        // the width of a terminal; a line break in the text starts a new line.
+        constexpr size_t kColumn = 26, kWidth = 100;
         out += "  " + head;
         if (head.size() + 2 < kColumn - 1)
             out.append(kColumn - 2 - head.size(), ' ');
         else
             out += "\n" + std::string(kColumn, ' ');
-        for (size_t at = 0;;) {
-            size_t nl = help.find('\n', at);
-            out += help.substr(at, nl == std::string_view::npos ? nl : nl - at);
-            out += '\n';
-            if (nl == std::string_view::npos) break;
-            out.append(kColumn, ' ');
-            at = nl + 1;
+        size_t col = kColumn;
+        std::string_view help = f.help;
+        while (!help.empty()) {
+            const size_t cut = help.find_first_of(" \n");
+            const std::string_view word = help.substr(0, cut);
+            if (col > kColumn && col + 1 + word.size() > kWidth) {
+                out += "\n" + std::string(kColumn, ' ');
+                col = kColumn;
+            }
+            if (col > kColumn) out += ' ', ++col;
+            out += word;
+            col += word.size();
+            if (cut == std::string_view::npos) break;
+            if (help[cut] == '\n') {
+                out += "\n" + std::string(kColumn, ' ');
+                col = kColumn;
+            }
+            help.remove_prefix(cut + 1);
         }
+        out += '\n';
     }
     return out;
 }
