@@ -36,11 +36,11 @@ int main(int argc, char** argv) {
 #endif
     auto opts = parse_options(argc, argv);
     if (!opts) {
-        std::fputs(usage().c_str(), stderr);
+        std::fputs(usage(false).c_str(), stderr);
         return 2;
     }
     if (opts->help) {
-        std::fputs(usage().c_str(), stdout);
+        std::fputs(usage(true).c_str(), stdout);
         return 0;
     }
     zl::register_engine_types(zl::Registry::global());

@@ -332,8 +332,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
     return o;
 }
 
-std::string usage() {
+std::string usage(bool with_options) {
     std::string out = kSynopsis;
+    if (!with_options) return out;
     out += "\noptions:\n";
     for (const Flag& f : kFlags) {
         std::string head = f.name;

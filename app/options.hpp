@@ -44,7 +44,8 @@ struct Options {
 // saying what is wrong, for one that cannot be run (the binary then exits 2).
 std::optional<Options> parse_options(int argc, char** argv);
 
-// The --help text: the ways to run the game, then every option of the table.
-std::string usage();
+// The ways to run the game (after a bad command line), and with_options every option of the
+// table under them (--help).
+std::string usage(bool with_options);
 
 }  // namespace zulan::app

@@ -21,12 +21,14 @@ namespace zulan::app {
 
 namespace {
 
-// The most frames the recorded run can have played. The autopilot stops a ride (or a score
-// level) at its frame limit and then shows the end panels for 4 s; the story, a headless run and
-// a player in the window play at most every scene of the build list for as long as the story run
+// The most frames the recorded run can have played. A headless run plays the frames it was asked
+// for (in its header); the autopilot stops a ride (or a score level) at its frame limit and then
+// shows the end panels for 4 s; the story and a player in the window (or a headless recording
+// without its frames) play at most every scene of the build list for as long as the story run
 // gives one scene, each as often as it retries a ride, with room for a slowed clock. Frames run
 // at 1/60 s, or at the recorded frame rate if that is higher (a window).
 uint64_t longest_run_frames(const zl::ReplayHeader& h, const zl::ContentLibrary& content) {
+    if (h.mode == "headless" && h.max_frames >= 0) return uint64_t(h.max_frames);
     const uint64_t rate = uint64_t(std::max(60, h.frame_rate));
     if (h.mode == "autopilot") {
         const zulan::AutopilotRun::Limits ride;

@@ -161,6 +161,8 @@ std::string read_header(const json& j, ReplayHeader& h) {
         if (!get_int(j["frame_rate"], -1, 10000, fr)) return "\"frame_rate\" is out of range";
         h.frame_rate = int(fr);
     }
+    if (j.contains("max_frames") && !get_int(j["max_frames"], 0, int64_t(1) << 40, h.max_frames))
+        return "\"max_frames\" is not a whole number of frames";
     if (j.contains("progress")) {
         const json& p = j["progress"];
         if (!p.is_object()) return "\"progress\" is not an object";
@@ -326,6 +328,7 @@ bool InputRecorder::start(const std::filesystem::path& path, const ReplayHeader&
     j["screen"] = {h.screen.x, h.screen.y};
     j["safe_area"] = {h.safe_area.left, h.safe_area.top, h.safe_area.right, h.safe_area.bottom};
     j["frame_rate"] = h.frame_rate;
+    if (h.max_frames >= 0) j["max_frames"] = h.max_frames;
     json p = json::object();
     for (auto& [k, v] : h.progress) {
         if (auto* i = std::get_if<int32_t>(&v))

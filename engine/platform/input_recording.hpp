@@ -39,6 +39,9 @@ struct ReplayHeader {
     Vec2 screen{1280, 720};
     Insets safe_area;
     int frame_rate = 0;  // the clock's target frame rate
+    // The most frames the run was set to play, where its command line said (a headless run's
+    // frames and the taps before them); -1 where the run's own limits bound it.
+    int64_t max_frames = -1;
     // The saved progress the run started from.
     std::map<std::string, std::variant<int32_t, float>> progress;
 };

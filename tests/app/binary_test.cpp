@@ -154,6 +154,7 @@ TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
 TEST(BinaryBrokenScene, AStartSceneThatCannotLoadIsANonZeroExitInEveryMode) {
     const fs::path dir = fs::temp_directory_path() / ("zulan-broken-" + std::to_string(::getpid()));
     fs::remove_all(dir);
+    fs::create_directories(dir);
     fs::copy(ZULAN_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
     for (const char* scene : {"ride_1", "story"})
         std::ofstream(dir / "content/scenes" / (std::string(scene) + ".json")) << "{\"format\": 1,";

@@ -205,6 +205,8 @@ TEST_F(InputRecordingTest, BrokenFilesAreRefusedNamingTheLine) {
          "\"progress\" \"coin\" is not a saved number"},
         {R"({"zulan_replay": 1, "content": "x", "scene": "a", "seed": 1, "screen": [1, 1], "progress": {"coin": 1e39}})",
          "\"progress\" \"coin\" is not a saved number"},
+        {R"({"zulan_replay": 1, "content": "x", "scene": "a", "seed": 1, "screen": [1, 1], "max_frames": -1})",
+         "\"max_frames\" is not a whole number of frames"},
         {head + "\n", "cut short"},
         {head + "\n[0, \"back\"]", "cut short"},
         {file_with(R"([0, "down", 1, 2])"), "line 2: \"down\" takes a touch id"},
