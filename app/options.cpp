@@ -243,7 +243,7 @@ const Flag kFlags[] = {
     {"--content", nullptr, "DIR", false, "the content folder (default: the source tree's content/)",
      [](Options& o, const std::string& v) {
          o.content_dir = v;
-         return std::string();
+         return v.empty() ? std::string("--content takes a folder name") : std::string();
      }},
     {"--gpu", nullptr, nullptr, false,
      "draw through SDL's accelerated renderer (window only); by default it is chosen where the "

@@ -96,6 +96,7 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
         {"--headless --content /nonexistent/zulan",
          "--content /nonexistent/zulan: no content folder"},
         {"--check-content --content /nonexistent/zulan", "no content folder"},
+        {"--check-content --content ''", "--content takes a folder name"},
         {"--scene menu --autopilot --story", "--autopilot --story needs --headless"},
         {"--scene menu --gpu --software", "--gpu and --software: choose one"},
         {"--bogus", "unknown option --bogus"},
