@@ -161,6 +161,8 @@ std::string read_header(const json& j, ReplayHeader& h) {
         if (!get_int(j["frame_rate"], -1, 10000, fr)) return "\"frame_rate\" is out of range";
         h.frame_rate = int(fr);
     }
+    if (j.contains("max_frames") && !get_int(j["max_frames"], 0, int64_t(1) << 40, h.max_frames))
+        return "\"max_frames\" is not a whole number of frames";
     if (j.contains("progress")) {
         const json& p = j["progress"];
         if (!p.is_object()) return "\"progress\" is not an object";
@@ -326,6 +328,7 @@ bool InputRecorder::start(const std::filesystem::path& path, const ReplayHeader&
     j["screen"] = {h.screen.x, h.screen.y};
     j["safe_area"] = {h.safe_area.left, h.safe_area.top, h.safe_area.right, h.safe_area.bottom};
     j["frame_rate"] = h.frame_rate;
+    if (h.max_frames >= 0) j["max_frames"] = h.max_frames;
     json p = json::object();
     for (auto& [k, v] : h.progress) {
         if (auto* i = std::get_if<int32_t>(&v))
@@ -425,6 +428,7 @@ std::optional<InputReplay> InputReplay::read(const std::filesystem::path& file,
 std::optional<InputReplay> InputReplay::parse(const std::string& text, const std::string& name,
                                               std::string& error) {
     InputReplay r;
+    r.name_ = name;
     size_t line_no = 0, pos = 0;
     bool have_header = false, have_end = false;
     uint64_t last_frame = 0;
@@ -458,6 +462,7 @@ std::optional<InputReplay> InputReplay::parse(const std::string& text, const std
             if (!e.contains("hash") || !get_string(e["hash"], h) || !parse_hex(h, r.end_hash_))
                 return fail("the end line's \"hash\" is not 16 hex digits");
             r.frames_ = uint64_t(frames);
+            r.end_line_ = line_no;
             if (last_frame > r.frames_) return fail("events after the last frame");
             have_end = true;
             continue;
@@ -485,6 +490,14 @@ std::optional<InputReplay> InputReplay::parse(const std::string& text, const std
         return std::nullopt;
     }
     return r;
+}
+
+bool InputReplay::frames_within(uint64_t most, std::string& error) const {
+    if (frames_ <= most) return true;
+    error =
+        fmt::format("{}: line {}: the end line claims {} frames, more than the run can take ({})",
+                    name_, end_line_, frames_, most);
+    return false;
 }
 
 void InputReplay::prepare(World& world) const {

@@ -39,6 +39,9 @@ struct ReplayHeader {
     Vec2 screen{1280, 720};
     Insets safe_area;
     int frame_rate = 0;  // the clock's target frame rate
+    // The most frames the run was set to play, where its command line said (a headless run's
+    // frames and the taps before them); -1 where the run's own limits bound it.
+    int64_t max_frames = -1;
     // The saved progress the run started from.
     std::map<std::string, std::variant<int32_t, float>> progress;
 };
@@ -98,6 +101,10 @@ class InputReplay {
     uint64_t frames() const { return frames_; }
     uint64_t end_hash() const { return end_hash_; }
     const std::vector<Timed>& events() const { return events_; }
+    // False, with the reason naming the file and its end line in error, when the end line claims
+    // more frames than `most`: the caller bounds a recording by how long the run it claims to be
+    // can go (its mode and scene), so a forged or garbled count is refused before it plays.
+    bool frames_within(uint64_t most, std::string& error) const;
 
     // Sets up a fresh world as the recorded run began: seed, screen, safe area, frame rate (the
     // store and the scene are the caller's: start_progress(), header().scene).
@@ -113,6 +120,8 @@ class InputReplay {
 
   private:
     ReplayHeader header_;
+    std::string name_;     // the file, for messages
+    size_t end_line_ = 0;  // the end line's number in it
     uint64_t frames_ = 0;
     uint64_t end_hash_ = 0;
     std::vector<Timed> events_;

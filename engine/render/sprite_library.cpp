@@ -469,4 +469,33 @@ void SpriteLibrary::follow_scenes(World& world) {
     };
 }
 
+void SpriteLibrary::release_pages_on_scene_change(World& world) {
+    world.scenes().on_switched = [this, &world] {
+        keep_only_pages_of(world.roots());
+        forget_made_pages_not_named_by(world.roots());
+    };
+}
+
+int SpriteLibrary::forget_made_pages_not_named_by(
+    const std::vector<std::shared_ptr<GameObject>>& roots) {
+    std::vector<bool> wanted = pages_wanted_by(roots, Wanted::Named);
+    std::vector<bool> gone(pages_.size(), false);
+    int count = 0;
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        Page& p = pages_[i];
+        if (wanted[i] || !p.file.empty() || !p.surface || p.textures > 0) continue;
+        free_pixels(p);
+        p.failed = true;  // nothing to read it again from
+        gone[i] = true;
+        ++count;
+    }
+    if (count == 0) return 0;
+    for (auto it = sprites_.begin(); it != sprites_.end();)
+        it = it->second.page >= 0 && gone[size_t(it->second.page)] ? sprites_.erase(it)
+                                                                   : std::next(it);
+    ++residency_;
+    ++generation_;
+    return count;
+}
+
 }  // namespace zl

@@ -122,6 +122,14 @@ class SpriteLibrary {
     // every switch lets go of the pages the new scene does not name and decodes those of what
     // it spawned as it woke.
     void follow_scenes(World& world);
+    // The same letting go without the decoding, for a world drawn at most once (headless): every
+    // switch lets go of the pages the new scene does not name, and forgets the pictures made in
+    // memory that it does not name (a dialogue's speech bubbles: drawn again when a scene that
+    // shows them wakes), so a long run holds only what its scene on show touched.
+    void release_pages_on_scene_change(World& world);
+    // Frees the pages made in memory (add_sprite) that none of these objects names and no
+    // renderer holds, and forgets their sprites; returns how many went.
+    int forget_made_pages_not_named_by(const std::vector<std::shared_ptr<GameObject>>& roots);
     // Bumped whenever sprites or pages change.
     uint64_t generation() const { return generation_; }
     // Bumped when every page goes (clear()): renderers drop all their page textures.

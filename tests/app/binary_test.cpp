@@ -96,6 +96,7 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
         {"--headless --content /nonexistent/zulan",
          "--content /nonexistent/zulan: no content folder"},
         {"--check-content --content /nonexistent/zulan", "no content folder"},
+        {"--check-content --content ''", "--content takes a folder name"},
         {"--scene menu --autopilot --story", "--autopilot --story needs --headless"},
         {"--scene menu --gpu --software", "--gpu and --software: choose one"},
         {"--bogus", "unknown option --bogus"},
@@ -111,14 +112,77 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
         {"--headless --replay a.rec --click x", "no --click"},
         {"--headless --scene menu --frames 2 --record /nonexistent/dir/a.rec",
          "--record /nonexistent/dir/a.rec: cannot write it"},
+        // A data folder that is a file, under a file, a device or no name at all.
+        {"--headless --scene menu --frames 2 --data-dir %s/content/project.json",
+         "content/project.json: not a folder"},
+        {"--headless --scene menu --frames 2 --data-dir %s/content/project.json/data",
+         "project.json/data: cannot make a folder there"},
+        {"--headless --scene menu --frames 2 --data-dir /dev/null",
+         "--data-dir /dev/null: not a folder"},
+        {"--headless --scene menu --frames 2 --data-dir ''", "--data-dir takes a folder name"},
+        {"--check-content --data-dir ''", "--data-dir takes a folder name"},
+        {"--headless --scene menu --frames 2 --screenshot ''", "--screenshot takes a file name"},
+        {"--headless --scene menu --frames 2 --screenshot %s", "a folder, not a file"},
+        {"--headless --scene menu --frames 2 --screenshot /nonexistent/dir/a.png",
+         "no folder /nonexistent/dir to write it in"},
+        {"--headless --scene menu --frames 2 --click ''", "--click takes an object path"},
+        {"--expand ''", "--expand takes a scene"},
+        {"--headless --scene menu --autopilot --policy stay:", "--policy takes autopilot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        auto r = run(flags() + " " + c.args);
+        std::string args = c.args;
+        for (size_t at; (at = args.find("%s")) != std::string::npos;)
+            args.replace(at, 2, dir.string());
+        auto r = run(flags() + " " + args);
         EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("scene: "), std::string::npos) << "it ran: " << r.out;
     }
+}
+
+// The help is the option table: every option it reads is listed, the ones once left out too.
+TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
+    auto r = run("--help");
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
+    for (const char* flag : {"--print-backend", "--policy autopilot|stay:<lane>", "--size WxH",
+                             "--safe-area L,T,R,B", "--back", "--help, -h"})
+        EXPECT_NE(r.out.find(flag), std::string::npos) << flag << "\n" << r.out;
+}
+
+// A scene whose file does not parse is no run in any mode: a copy of the game's content with the
+// first ride and the opening story broken.
+TEST(BinaryBrokenScene, AStartSceneThatCannotLoadIsANonZeroExitInEveryMode) {
+    const fs::path dir = fs::temp_directory_path() / ("zulan-broken-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(ZULAN_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
+    for (const char* scene : {"ride_1", "story"})
+        std::ofstream(dir / "content/scenes" / (std::string(scene) + ".json")) << "{\"format\": 1,";
+    const std::string common =
+        " --content " + (dir / "content").string() + " --data-dir " + (dir / "data").string();
+    struct Case {
+        const char* args;
+        const char* env;
+        const char* says;
+    } cases[] = {
+        {"--headless --scene ride_1 --frames 5", "", "the scene ride_1 could not be loaded"},
+        {"--headless --scene ride_1 --autopilot", "", "the scene ride_1 could not be loaded"},
+        {"--headless --autopilot --story", "", "the scene story could not be loaded"},
+        {"--scene ride_1", "timeout 60 env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ",
+         "the scene ride_1 could not be loaded"},
+        {"--expand ride_1", "", "ride_1.json"},
+        {"--check-content", "", "ride_1.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = run(c.args + common, c.env);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("scene: ride_1"), std::string::npos) << "it ran: " << r.out;
+        EXPECT_EQ(r.out.find("result: "), std::string::npos) << "it ran: " << r.out;
+    }
+    fs::remove_all(dir);
 }
 
 // Without a display a window cannot be shown: say so and stop, rather than run unseen.
@@ -275,6 +339,10 @@ TEST_F(Recorded, BrokenCutShortOrForeignRecordingsAreRefused) {
          ": not JSON"},
         {"--replay " + variant("cut", text.substr(0, text.rfind("{\"end\""))), "cut short"},
         {"--replay " + variant("other", other), "recorded on other content"},
+        // An autopilot ride runs at most its frame limit and the end panels, not 13 hours.
+        {"--replay " + variant("long", std::regex_replace(text, std::regex("\"frames\":[0-9]+"),
+                                                          "\"frames\":2147483647")),
+         "the end line claims 2147483647 frames, more than the run can take (72240)"},
         {"--replay " + file + " --scene ride_2", "recorded in scene \"ride_1\", not \"ride_2\""},
         {"--replay " + file + " --content " + (dir / "small").string(),
          "recorded in a scene this content lacks (--scene ride_1: no scene named \"ride_1\""},

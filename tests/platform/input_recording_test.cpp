@@ -205,6 +205,8 @@ TEST_F(InputRecordingTest, BrokenFilesAreRefusedNamingTheLine) {
          "\"progress\" \"coin\" is not a saved number"},
         {R"({"zulan_replay": 1, "content": "x", "scene": "a", "seed": 1, "screen": [1, 1], "progress": {"coin": 1e39}})",
          "\"progress\" \"coin\" is not a saved number"},
+        {R"({"zulan_replay": 1, "content": "x", "scene": "a", "seed": 1, "screen": [1, 1], "max_frames": -1})",
+         "\"max_frames\" is not a whole number of frames"},
         {head + "\n", "cut short"},
         {head + "\n[0, \"back\"]", "cut short"},
         {file_with(R"([0, "down", 1, 2])"), "line 2: \"down\" takes a touch id"},
@@ -244,6 +246,27 @@ TEST_F(InputRecordingTest, BrokenFilesAreRefusedNamingTheLine) {
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ok->events().size(), 2u);
     EXPECT_EQ(ok->end_hash(), 0xffu);
+}
+
+// A recording is bounded by how long its run can go: an end line claiming more frames than that
+// is refused, naming the file and the end line; one at the bound plays.
+TEST_F(InputRecordingTest, AnEndLinePastTheRunsBoundIsRefusedNamingItsLine) {
+    const std::string text =
+        R"({"zulan_replay": 1, "content": "0123456789abcdef", "scene": "menu", "seed": 3, "screen": [1280, 720]})"
+        "\n[0, \"back\"]\n"
+        R"({"end": {"frames": 2147483647, "hash": "00000000000000ff"}})"
+        "\n";
+    std::string error;
+    auto r = InputReplay::parse(text, "long.rec", error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_FALSE(r->frames_within(72240, error));
+    EXPECT_NE(error.find("long.rec: line 3: the end line claims 2147483647 frames"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("(72240)"), std::string::npos) << error;
+    error.clear();
+    EXPECT_TRUE(r->frames_within(2147483647, error));
+    EXPECT_EQ(error, "");
 }
 
 // A button the recording pressed that is not in the world: the replay stops, out of step.

@@ -1,0 +1,69 @@
+#pragma once
+// What the run modes share: the scene named on the command line, the screen, screenshots, the
+// headless systems, recordings and the progress a run starts from.
+#include <memory>
+#include <string>
+
+#include "app/options.hpp"
+
+namespace zl {
+class ContentLibrary;
+class InputRecorder;
+class InputReplay;
+class OffscreenTarget;
+class ProgressStore;
+class World;
+}  // namespace zl
+
+namespace zulan::app {
+
+// The scene named on the command line, by build index or name; an error text (with the scenes
+// there are) when there is no such scene or it is not made yet; "" when none is named.
+std::string scene_arg_error(const zl::ContentLibrary& content, const std::string& scene,
+                            bool given);
+
+// Loads the scene by build index or name ("" the menu); false, with a line on stderr, if it
+// cannot be loaded (its file is missing or does not parse).
+bool load_scene_arg(zl::World& world, const std::string& scene);
+
+// The screen a run lays out for: --size (1280x720 unless given) and the --safe-area insets.
+void set_screen(const Options& o, zl::World& world);
+
+// An offscreen picture of --size for --screenshot (nullptr without one).
+std::unique_ptr<zl::OffscreenTarget> screenshot_target(const Options& o, zl::World& world);
+// Draws the world once into the target and writes it to a PNG; false (logged) on failure.
+bool shoot(zl::World& world, zl::OffscreenTarget& target, const std::string& path);
+
+// The engine's systems without window or sound, a stop on SIGTERM/SIGINT after the frame it
+// comes in (as closing a window does), and the atlas pages let go on every scene change, as the
+// window lets them go.
+void install_headless_systems(zl::World& world);
+
+// A frame at 1/60 s, and the input readied for the next.
+void step(zl::World& world, int frames = 1);
+
+// The saved progress copied into a store kept in memory (the autopilot's).
+void copy_saved_progress(zl::ProgressStore& memory_store);
+// A fresh store in memory holding the progress a recording started from: a replay never reads or
+// writes the player's own.
+void load_recorded_progress(const zl::InputReplay& replay, zl::ProgressStore& store);
+
+// --record: the run's input from its first frame to its last, and the end state's hash.
+class Recording {
+  public:
+    Recording();
+    ~Recording();
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+    // Starts on a world that is set up (seed, screen, store) and has run no frame yet; false,
+    // with a line on stderr, if the file cannot be written.
+    bool start(const Options& o, zl::World& world, const char* mode, const std::string& scene);
+    // The end line; a line on stderr if the file could not be written in full.
+    void finish();
+
+  private:
+    std::unique_ptr<zl::InputRecorder> rec_;
+    std::string path_;
+};
+
+}  // namespace zulan::app

@@ -1,0 +1,38 @@
+// --headless --autopilot --story: the whole story on a fresh profile kept in memory (the
+// player's own progress is not read or written), one line per scene played, then the story's.
+#include <cstdio>
+
+#include "app/modes.hpp"
+#include "app/run_support.hpp"
+#include "engine/core/world.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "engine/store/progress_store.hpp"
+#include "game/autopilot/StoryRun.hpp"
+
+namespace zulan::app {
+
+int run_story(const Options& o, zl::ContentLibrary& content) {
+    zl::ProgressStore fresh({});
+    zl::World world;
+    set_screen(o, world);
+    world.set_content(&content);
+    world.set_store(&fresh);
+    world.random().reseed(o.seed);
+    install_headless_systems(world);
+    Recording recording;
+    if (!recording.start(o, world, "story", "story")) return 2;
+    if (!load_scene_arg(world, "story")) {
+        recording.finish();
+        return 1;
+    }
+    zulan::StoryRun run = zulan::StoryRun::play(world, zulan::StoryRun::Limits{},
+                                                [](const zulan::StoryRun::Scene& s) {
+                                                    std::printf("%s\n", s.line().c_str());
+                                                    std::fflush(stdout);
+                                                });
+    recording.finish();
+    std::printf("%s\n", run.line().c_str());
+    return run.complete ? 0 : 3;
+}
+
+}  // namespace zulan::app
