@@ -6,7 +6,6 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/registry.hpp"
-#include "engine/scene/content.hpp"
 
 namespace zl {
 
@@ -122,21 +121,6 @@ void Codec<Color>::read(const json& j, Color& out, ReadContext& ctx, const std::
     }
     ctx.error(path,
               std::string("expected colour [r, g, b, a] or \"#rrggbb\", got ") + describe_json(j));
-}
-
-void Codec<TemplateRef>::read(const json& j, TemplateRef& out, ReadContext& ctx,
-                              const std::string& path) {
-    if (j.is_null()) {
-        out = {};
-        return;
-    }
-    if (!j.is_string()) {
-        ctx.error(path, std::string("expected template name, got ") + describe_json(j));
-        return;
-    }
-    out.name = j.get<std::string>();
-    out.data = ctx.content ? ctx.content->find_template(out.name) : nullptr;
-    if (!out.data) ctx.error(path, "unknown template \"" + out.name + "\"");
 }
 
 void read_reference(const json& j, ReadContext& ctx, const std::string& path,

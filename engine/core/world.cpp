@@ -6,10 +6,6 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
-#include "engine/scene/content.hpp"
-#include "engine/scene/scene_builder.hpp"
-#include "engine/scene/scene_manager.hpp"
-#include "engine/store/progress_store.hpp"
 
 namespace zl {
 
@@ -52,26 +48,12 @@ void Routine::promise_type::wait_until(std::function<bool()> f) {
     until = std::move(f);
 }
 
-World::World() : scenes_(std::make_unique<SceneManager>(*this)) {}
+World::World() = default;
 
 World::~World() {
     clear_scene();
     compact_routines();
     systems_.clear();
-}
-
-ProgressStore& World::store() {
-    if (!store_) {
-        // Tests and tools that never set a store get a private in-memory one.
-        static ProgressStore fallback{std::filesystem::path{}};
-        return fallback;
-    }
-    return *store_;
-}
-
-const ContentLibrary& World::content() const {
-    if (!content_) return ContentLibrary::empty();
-    return *content_;
 }
 
 PhysicsScene& World::physics() {
@@ -160,26 +142,8 @@ void World::frame(float real_dt_sec) {
     if (store_) store_->tick(t.unscaled_time);
 }
 
-namespace {
-struct StateHasher {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    void bytes(const void* p, size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void pod(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    void str(std::string_view s) {
-        bytes(s.data(), s.size());
-        bytes("", 1);
-    }
-};
-}  // namespace
-
 uint64_t World::state_hash() {
-    StateHasher hs;
+    StateHash hs;
     hs.pod(time_.frame_count), hs.pod(time_.step_count), hs.pod(time_.time);
     hs.pod(time_.time_scale);
     Random r = random_;
@@ -195,15 +159,7 @@ uint64_t World::state_hash() {
         }
         return true;
     });
-    if (store_)
-        for (auto& [k, v] : store_->entries()) {
-            hs.str(k);
-            hs.pod(v.index());
-            if (auto* i = std::get_if<int32_t>(&v))
-                hs.pod(*i);
-            else
-                hs.pod(std::get<float>(v));
-        }
+    if (store_) store_->hash_state(hs);
     return hs.h;
 }
 
@@ -284,7 +240,7 @@ void World::flush(bool allow_scene_switch) {
         }
     }
     compact_routines();
-    if (allow_scene_switch) scenes_->advance();
+    if (allow_scene_switch && scenes_) scenes_->advance();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,38 +265,6 @@ GameObject& World::attach(std::shared_ptr<GameObject> obj, GameObject* parent) {
     });
     if (in_scene) o.update_active_in_hierarchy(parent ? parent->active_in_hierarchy_ : true);
     return o;
-}
-
-GameObject* World::spawn(const TemplateRef& tpl, GameObject* parent) {
-    if (!tpl.data) {
-        log::error("spawn: template \"{}\" not found", tpl.name);
-        return nullptr;
-    }
-    auto obj = SceneBuilder(*this).instantiate(*tpl.data);
-    if (!obj) return nullptr;
-    return &attach(std::move(obj), parent);
-}
-
-GameObject* World::spawn(const TemplateRef& tpl, Vec2 position, float rotation_deg,
-                         GameObject* parent) {
-    if (!tpl.data) {
-        log::error("spawn: template \"{}\" not found", tpl.name);
-        return nullptr;
-    }
-    auto obj = SceneBuilder(*this).instantiate(*tpl.data);
-    if (!obj) return nullptr;
-    // Placed before it joins the scene, so its creation hooks see where it is.
-    obj->parent_ = parent;
-    obj->set_position(position);
-    obj->set_rotation(rotation_deg);
-    obj->parent_ = nullptr;
-    return &attach(std::move(obj), parent);
-}
-
-GameObject* World::spawn(std::string_view template_name, Vec2 position, float rotation_deg,
-                         GameObject* parent) {
-    TemplateRef ref{std::string(template_name), content().find_template(template_name)};
-    return spawn(ref, position, rotation_deg, parent);
 }
 
 void World::destroy(GameObject& obj, float delay_sec) {

@@ -28,9 +28,15 @@
 #include "engine/core/recorder.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/world_services.hpp"
 
 namespace zl {
 
+// The services of the layers above core. The world knows them by name only and steps them
+// through two small interfaces (engine/core/world_services.hpp); each layer defines the world's
+// typed accessors for its own service (store(), set_store(): engine/store/world_store.cpp;
+// content(), scenes(), spawn(): engine/scene/world_scene.cpp), so core includes nothing else
+// of the engine.
 class ProgressStore;
 class ContentLibrary;
 class SceneManager;
@@ -68,13 +74,16 @@ class World {
     Input& input() { return input_; }
     Random& random() { return random_; }
     Recorder& recorder() { return recorder_; }
+    // Without a store set, a private in-memory one (tests and tools).
     ProgressStore& store();
-    void set_store(ProgressStore* s) { store_ = s; }
+    void set_store(ProgressStore* s);
     bool has_store() const { return store_ != nullptr; }
+    // Without a content library set, an empty one.
     const ContentLibrary& content() const;
     void set_content(const ContentLibrary* c) { content_ = c; }
     bool has_content() const { return content_ != nullptr; }
-    SceneManager& scenes() { return *scenes_; }
+    // Made with the first call.
+    SceneManager& scenes();
     PhysicsScene& physics();
     bool has_physics() const { return physics_ != nullptr; }
     // The physics system registers itself here when added.
@@ -181,9 +190,9 @@ class World {
     Input input_;
     Random random_;
     Recorder recorder_;
-    ProgressStore* store_ = nullptr;
+    WorldStore* store_ = nullptr;
     const ContentLibrary* content_ = nullptr;
-    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<SceneSwitch> scenes_;
     PhysicsScene* physics_ = nullptr;
     std::vector<std::unique_ptr<System>> systems_;
 

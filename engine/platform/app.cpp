@@ -15,6 +15,7 @@
 #include "engine/platform/renderer_choice.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_library.hpp"
+#include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 
@@ -84,8 +85,10 @@ bool App::open() {
     // window with an OpenGL context, which loads the GL driver (tens of MiB) for nothing.
     if (!choice.accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, options_.width, options_.height, flags);
+    const std::string& title =
+        options_.title.empty() ? world_.content().settings().name : options_.title;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.width, options_.height, flags);
     if (!window_) {
         log::error("window: {}", SDL_GetError());
         return false;

@@ -20,7 +20,8 @@ class World;
 class Renderer;
 
 struct AppOptions {
-    std::string title = "zulan";
+    // The window title; empty: the project's name (content/project.json "name").
+    std::string title;
     int width = 1280;  // window points, landscape
     int height = 720;
     bool vsync = true;

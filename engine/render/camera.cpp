@@ -2,6 +2,8 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace zl {
 
@@ -55,6 +57,15 @@ void Camera::describe(Describe<Camera>& d) {
         .field("background", &Camera::background)
         .field("depth", &Camera::depth)
         .field("min_aspect", &Camera::min_aspect);
+}
+
+Vec2 seen_world_position(GameObject& o) {
+    Rect r;
+    World& w = o.world();
+    Camera* cam = Camera::main(w);
+    if (!cam || !o.get<RectTransform>() || !element_rect(o, r)) return o.position();
+    Vec2 screen = canvas_to_screen(w, {r.x + r.w / 2, r.y + r.h / 2});
+    return cam->screen_to_world(screen, w.input().screen_size);
 }
 
 }  // namespace zl

@@ -32,4 +32,8 @@ class Camera : public Component {
     static void describe(Describe<Camera>& d);
 };
 
+// Where an object is seen in the world: a UI element's on-screen centre brought into the world
+// through the main camera (things fly to a counter on the display); any other object's position.
+Vec2 seen_world_position(GameObject& o);
+
 }  // namespace zl

@@ -239,6 +239,8 @@ void ContentLibrary::read_settings(const json& j, const std::string& file,
             // handled after the layer names are known
         } else if (k == "backend" && v.is_object()) {
             read_backend(v, file, path, s.backend, errors);
+        } else if ((k == "name" || k == "first_scene") && v.is_string()) {
+            (k == "name" ? s.name : s.first_scene) = v.get<std::string>();
         } else {
             errors.push_back(file + ": " + path + ": unknown or malformed setting");
         }
@@ -327,6 +329,9 @@ bool ContentLibrary::load(const fs::path& root, std::vector<std::string>& errors
             }
         }
     }
+    if (const std::string& first = settings_.first_scene; !first.empty() && !scene_by_name(first))
+        errors.push_back((root / "project.json").string() + ": /first_scene: no scene \"" + first +
+                         "\" in the build list");
     return errors.size() == before;
 }
 

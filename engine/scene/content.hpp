@@ -48,6 +48,10 @@ struct BackendSettings {
 };
 
 struct ProjectSettings {
+    // The game's name (the window title, the per-user data folder).
+    std::string name;
+    // The scene a missing scene is replaced by; empty: the build list's first.
+    std::string first_scene;
     std::vector<std::string> tags{"Untagged"};
     std::vector<std::string> physics_layers{"Default"};
     // collides[a][b]; every pair collides unless listed as off.

@@ -13,6 +13,17 @@ namespace zl {
 // Asynchronous loads build their roots over this many frames at most.
 constexpr size_t kAsyncBuildFrames = 3;
 
+namespace {
+
+// What a missing scene is replaced by: the project's first scene (project.json "first_scene"),
+// else the build list's first.
+const SceneInfo* first_scene(const ContentLibrary& c) {
+    const std::string& first = c.settings().first_scene;
+    return first.empty() ? c.scene_by_index(0) : c.scene_by_name(first);
+}
+
+}  // namespace
+
 SceneManager::SceneManager(World& world) : world_(world) {}
 SceneManager::~SceneManager() = default;
 
@@ -20,22 +31,26 @@ const SceneInfo* SceneManager::resolve(int index) {
     const ContentLibrary& c = world_.content();
     const SceneInfo* s = c.scene_by_index(index);
     if (s && s->exists) return s;
+    const SceneInfo* home = first_scene(c);
+    std::string instead = home ? home->name : std::string();
     if (s)
-        log::error("scene {} (\"{}\") is not made yet; loading \"menu\"", index, s->name);
+        log::error("scene {} (\"{}\") is not made yet; loading \"{}\"", index, s->name, instead);
     else
-        log::error("no scene with build index {}; loading \"menu\"", index);
-    return c.scene_by_name("menu");
+        log::error("no scene with build index {}; loading \"{}\"", index, instead);
+    return home;
 }
 
 const SceneInfo* SceneManager::resolve(std::string_view name) {
     const ContentLibrary& c = world_.content();
     const SceneInfo* s = c.scene_by_name(name);
     if (s && s->exists) return s;
+    const SceneInfo* home = first_scene(c);
+    std::string instead = home ? home->name : std::string();
     if (s)
-        log::error("scene \"{}\" is not made yet; loading \"menu\"", name);
+        log::error("scene \"{}\" is not made yet; loading \"{}\"", name, instead);
     else
-        log::error("no scene named \"{}\"; loading \"menu\"", name);
-    return c.scene_by_name("menu");
+        log::error("no scene named \"{}\"; loading \"{}\"", name, instead);
+    return home;
 }
 
 void SceneManager::load(int build_index) {

@@ -1,6 +1,7 @@
 #pragma once
 // Loads scenes by build index or name, at once (at the end of the frame) or asynchronously with a
-// progress value. An index or name the build list does not hold logs one line and loads "menu".
+// progress value. An index or name the build list does not hold logs one line and loads the
+// project's first scene (project.json "first_scene", else the build list's first).
 //
 // Asynchronous load, frame by frame (each step at a frame's end flush point):
 //   1. the scene file is read and parsed:               progress 0.3
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/world_services.hpp"
 
 namespace zl {
 
@@ -41,10 +44,10 @@ class AsyncLoad {
     size_t roots_per_step_ = 1;
 };
 
-class SceneManager {
+class SceneManager final : public SceneSwitch {
   public:
     explicit SceneManager(World& world);
-    ~SceneManager();
+    ~SceneManager() override;
 
     // Switch at the end of this frame.
     void load(int build_index);
@@ -70,7 +73,7 @@ class SceneManager {
     std::function<void()> on_switched;
 
     // Called by the world at its flush points.
-    void advance();
+    void advance() override;
 
   private:
     const SceneInfo* resolve(int index);

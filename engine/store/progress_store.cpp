@@ -549,4 +549,15 @@ void ProgressStore::tick(double now_sec) {
     if (now_sec - *dirty_since_ >= kFlushDelaySec) save();
 }
 
+void ProgressStore::hash_state(StateHash& h) const {
+    for (auto& [k, v] : entries_) {
+        h.str(k);
+        h.pod(v.index());
+        if (auto* i = std::get_if<int32_t>(&v))
+            h.pod(*i);
+        else
+            h.pod(std::get<float>(v));
+    }
+}
+
 }  // namespace zl

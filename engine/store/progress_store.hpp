@@ -28,9 +28,11 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/world_services.hpp"
+
 namespace zl {
 
-class ProgressStore {
+class ProgressStore final : public WorldStore {
   public:
     using Value = std::variant<int32_t, float>;
     using Entries = std::map<std::string, Value, std::less<>>;
@@ -43,7 +45,7 @@ class ProgressStore {
     // path keeps the store in memory only.
     explicit ProgressStore(std::filesystem::path file);
     // Flushes unsaved changes.
-    ~ProgressStore();
+    ~ProgressStore() override;
     ProgressStore(const ProgressStore&) = delete;
     ProgressStore& operator=(const ProgressStore&) = delete;
 
@@ -68,7 +70,9 @@ class ProgressStore {
     bool save();
     // Call every frame with unscaled time in seconds: flushes once changes have waited about
     // kFlushDelaySec, counted from the first tick that saw them.
-    void tick(double now_sec);
+    void tick(double now_sec) override;
+    // Every entry (key, type, value) into the world's state hash.
+    void hash_state(StateHash& h) const override;
 
     bool dirty() const { return dirty_; }
     // A file is there that cannot be read: nothing is written this run (why: hold_reason()).

@@ -6,7 +6,6 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
@@ -597,15 +596,6 @@ void register_ui_types(Registry& r) {
 
 void install_ui_systems(World& w) {
     if (!w.system<UISystem>()) w.add_system(std::make_unique<UISystem>());
-}
-
-Vec2 seen_world_position(GameObject& o) {
-    Rect r;
-    World& w = o.world();
-    Camera* cam = Camera::main(w);
-    if (!cam || !o.get<RectTransform>() || !element_rect(o, r)) return o.position();
-    Vec2 screen = canvas_to_screen(w, {r.x + r.w / 2, r.y + r.h / 2});
-    return cam->screen_to_world(screen, w.input().screen_size);
 }
 
 }  // namespace zl

@@ -28,9 +28,6 @@ Vec2 canvas_to_screen(World& w, Vec2 canvas);
 // The element's rectangle in canvas units (a Canvas object covers the whole screen). False when
 // the object has neither a RectTransform nor a Canvas.
 bool element_rect(const GameObject& o, Rect& out);
-// Where an object is seen in the world: a UI element's on-screen centre brought into the world
-// through the main camera (things fly to a counter on the display); any other object's position.
-Vec2 seen_world_position(GameObject& o);
 // The topmost active element under a screen point that takes touches, or nullptr.
 GameObject* ui_hit_test(World& w, Vec2 screen_px);
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include "engine/net/device_identity.hpp"
 #include "engine/net/net_system.hpp"
+#include "engine/platform/device_identity.hpp"
 
 namespace zulan {
 
@@ -50,7 +50,7 @@ void PlayfabManager::reset() {
 
 void PlayfabManager::Login(zl::World& w, std::function<void(const json&)> onSuccess,
                            Failed onFailed) {
-    auto device = zl::net::device_identity();
+    auto device = zl::device_identity();
     json req = {{"AndroidDevice", device.model},
                 {"OS", device.os},
                 {"AndroidDeviceId", device.device_id},

@@ -7,8 +7,8 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include "engine/net/device_identity.hpp"
 #include "engine/net/net_system.hpp"
+#include "engine/platform/device_identity.hpp"
 #include "engine/platform/notifications.hpp"
 #include "engine/store/progress_store.hpp"
 #include "game/catalogue/ride_catalogue.hpp"
@@ -34,7 +34,7 @@ int utc_hour(std::chrono::system_clock::time_point t) {
 void login_Player::start() {
     set_gift(false);
     time_span = 4;
-    auto device = zl::net::device_identity();
+    auto device = zl::device_identity();
     nlohmann::json req = {{"AndroidDevice", device.model},
                           {"OS", device.os},
                           {"AndroidDeviceId", device.device_id},

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/text/digits.hpp"
 #include "engine/tween/tween.hpp"

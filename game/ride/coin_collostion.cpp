@@ -6,6 +6,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/core/collider.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/ride/Gamemanager.hpp"

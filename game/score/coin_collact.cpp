@@ -4,6 +4,7 @@
 #include "engine/core/collider.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/ride/sound_manager.hpp"
 #include "game/score/gamemanager2.hpp"

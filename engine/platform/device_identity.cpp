@@ -1,4 +1,4 @@
-#include "engine/net/device_identity.hpp"
+#include "engine/platform/device_identity.hpp"
 
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "engine/platform/android/android_bridge.hpp"
 #endif
 
-namespace zl::net {
+namespace zl {
 
 namespace {
 
@@ -91,4 +91,4 @@ DeviceIdentity device_identity() {
     return d;
 }
 
-}  // namespace zl::net
+}  // namespace zl
