@@ -283,7 +283,10 @@ void GameObject::set_rotation(float deg) {
 }
 
 Component& GameObject::add_component(std::shared_ptr<Component> c, const TypeInfo* type) {
-    if (!type) type = Registry::global().find_by_cpp(typeid(*c).name());
+    if (!type) {
+        const Component& added = *c;
+        type = Registry::global().find_by_cpp(typeid(added).name());
+    }
     c->object_ = this;
     c->type_ = type;
     components_.push_back(c);

@@ -82,7 +82,7 @@ void PlayfabManager::LoadLeaderboards(zl::World& w, Done onSuccess, Done onFaile
     int generation = ++load_generation_;
     auto success = std::make_shared<Done>(std::move(onSuccess));
     auto failed = std::make_shared<Done>(std::move(onFailed));
-    auto answered = [generation, success, failed] {
+    auto answered = [success, failed] {
         if (leaderboardSuccessCount + leaderboardErrorCount != int(LeaderboardList.size())) return;
         auto& cb = leaderboardErrorCount > 0 ? *failed : *success;
         if (cb) cb();

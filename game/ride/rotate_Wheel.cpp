@@ -12,9 +12,10 @@ void rotate_Wheel::start() {
 }
 
 zl::Routine rotate_Wheel::Rotate() {
-    co_await zl::next_frame();
-    object().rotate(kDegreesPerFrame);
-    start_routine(Rotate(), "Rotate");
+    for (;;) {
+        co_await zl::next_frame();
+        object().rotate(kDegreesPerFrame);
+    }
 }
 
 void rotate_Wheel::describe(zl::Describe<rotate_Wheel>& /*d*/) {}

@@ -108,8 +108,7 @@ void motorpolice::fixed_update() {
 
 zl::Routine motorpolice::playsound() {
     // A 2-second beat for as long as the unit lives; the warning line is heard once, at start.
-    co_await zl::wait(2);
-    start_routine(playsound(), "playsound");
+    for (;;) co_await zl::wait(2);
 }
 
 void motorpolice::describe(zl::Describe<motorpolice>& d) {

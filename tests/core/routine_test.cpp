@@ -97,25 +97,29 @@ TEST_F(Routines, EndWhenTheirObjectIsHidden) {
     EXPECT_EQ(h.world().routine_count(), 0u);
 }
 
-// Waits one frame, turns the object, and starts itself again, like a wheel on the backdrop.
+// Waits one frame, turns the object, and starts itself again until it has turned `turns` times.
 class Spinner : public Behaviour {
   public:
+    int turns = 0;
     void start() override { start_routine(turn(), "turn"); }
     Routine turn() {
         co_await next_frame();
         object().rotate(-20);
-        start_routine(turn(), "turn");
+        if (--turns > 0) start_routine(turn(), "turn");
     }
 };
 
-TEST_F(Routines, ARoutineThatRestartsItselfForeverDoesNotGrow) {
+TEST_F(Routines, ARoutineThatRestartsItselfDoesNotGrowAndEndsWhenItStopsRestarting) {
     if (!Registry::global().find("test_spinner")) Registry::global().add<Spinner>("test_spinner");
     GameObject& wheel = h.world().create("wheel");
-    wheel.add<Spinner>();
+    wheel.add<Spinner>().turns = 1000;
     h.step(1);  // start: the first turn waits for the next frame
     EXPECT_EQ(h.world().routine_count(), 1u);
-    h.step(1000);
+    h.step(999);
     EXPECT_EQ(h.world().routine_count(), 1u);
+    EXPECT_NEAR(wheel.local_rotation(), -20.0f * 999, 1e-2);
+    h.step(1);
+    EXPECT_EQ(h.world().routine_count(), 0u);
     EXPECT_NEAR(wheel.local_rotation(), -20.0f * 1000, 1e-2);
 }
 

@@ -359,14 +359,58 @@ TEST_F(Server, RestartKeepsAccountsDataNamesAndBoards) {
     EXPECT_EQ(board.data()["Leaderboard"][0]["StatValue"], 42);
 }
 
-TEST_F(Server, RefusesADatabaseOfAnotherTitleAndBadTitleFiles) {
+// Each refusal ends the server before it listens, with its exit status (1: what it was given
+// cannot be served, 2: a usage error) and a line on stderr saying why.
+TEST_F(Server, RefusesADatabaseOfAnotherTitleBadTitleFilesAndBadArguments) {
     server->stop();
-    ServerProcess other(dir.path() / "backend.db",
-                        {"--title", title_file({{"title_id", "OTHER"}}).string()});
-    EXPECT_FALSE(other.ok());
-    ServerProcess broken(dir.path() / "b2.db",
-                         {"--title", title_file({{"rate_limits", {{{"call", "*"}}}}}).string()});
-    EXPECT_FALSE(broken.ok());
+    auto file = [&](const char* name, const std::string& text) {
+        auto p = dir.path() / name;
+        std::ofstream(p) << text;
+        return p.string();
+    };
+    const std::string other = file("other.json", json{{"title_id", "OTHER"}}.dump());
+    const std::string rate = file("rate.json", json{{"rate_limits", {{{"call", "*"}}}}}.dump());
+    const std::string broken = file("broken.json", R"({"title_id": )");
+    const std::string missing = (dir.path() / "missing.json").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* db;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a database of another title",
+         {"--title", other},
+         "backend.db",
+         1,
+         "the database belongs to title zulan, not OTHER"},
+        {"a rate limit without count and seconds",
+         {"--title", rate},
+         "b2.db",
+         1,
+         rate + R"(: /rate_limits/0: expected {"call", "count", "seconds"})"},
+        {"a title file that is not JSON",
+         {"--title", broken},
+         "b3.db",
+         1,
+         broken + ": not valid JSON"},
+        {"a title file that is not there",
+         {"--title", missing},
+         "b4.db",
+         1,
+         missing + ": cannot be read"},
+        {"a port out of range", {"--port", "70000"}, "b5.db", 2, "--port takes 0 to 65535"},
+        {"an unknown option", {"--colour"}, "b6.db", 2, "unknown option --colour"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerProcess refused(dir.path() / c.db, c.args);
+        EXPECT_FALSE(refused.ok()) << refused.first_line();
+        EXPECT_EQ(refused.wait_exit(), c.status);
+        EXPECT_NE(refused.error_output().find(c.reason), std::string::npos)
+            << "stderr: " << refused.error_output();
+    }
 }
 
 }  // namespace

@@ -484,6 +484,10 @@ TEST_F(ProgressStoreTest, KillDuringSavesLeavesACompleteState) {
                 s.save();
             }
         }
+        // The first round waits for the first save, however busy the machine: a child killed
+        // before it ever saved would leave nothing to check.
+        for (int i = 0; round == 0 && i < 10000 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::microseconds(pause_us(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;

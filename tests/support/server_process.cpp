@@ -2,11 +2,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +17,7 @@ namespace zl::test {
 ServerProcess::ServerProcess(std::filesystem::path db, std::vector<std::string> extra) {
     int out[2];
     if (pipe(out) != 0) return;
+    err_fd_ = memfd_create("zulan-server-stderr", MFD_CLOEXEC);
     std::vector<std::string> args = {ZULAN_SERVER_BINARY, "--db", db.string(), "--port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
@@ -22,6 +25,7 @@ ServerProcess::ServerProcess(std::filesystem::path db, std::vector<std::string> 
         // The server goes with the test process, even when the test crashes.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(out[1], STDOUT_FILENO);
+        if (err_fd_ >= 0) dup2(err_fd_, STDERR_FILENO);
         close(out[0]);
         close(out[1]);
         std::vector<char*> argv;
@@ -54,9 +58,17 @@ ServerProcess::ServerProcess(std::filesystem::path db, std::vector<std::string> 
 }
 
 int ServerProcess::stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    // A server that does not stop within 10 s fails the test instead of hanging it.
+    return end(true);
+}
+
+int ServerProcess::wait_exit() {
+    return end(false);
+}
+
+int ServerProcess::end(bool terminate) {
+    if (pid_ <= 0) return exit_status_;
+    if (terminate) kill(pid_, SIGTERM);
+    // A server that does not end within 10 s fails the test instead of hanging it.
     int status = 0;
     bool ended = false;
     for (int i = 0; i < 1000 && !ended; ++i) {
@@ -69,11 +81,24 @@ int ServerProcess::stop() {
     }
     pid_ = -1;
     port_ = 0;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exit_status_ = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string err = error_output();
+    if (!err.empty()) std::fputs(err.c_str(), stderr);
+    return exit_status_;
+}
+
+std::string ServerProcess::error_output() const {
+    std::string text;
+    if (err_fd_ < 0) return text;
+    char buf[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(err_fd_, buf, sizeof buf, at)) > 0; at += n) text.append(buf, n);
+    return text;
 }
 
 ServerProcess::~ServerProcess() {
     stop();
+    if (err_fd_ >= 0) close(err_fd_);
 }
 
 }  // namespace zl::test

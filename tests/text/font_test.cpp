@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
+#include "tests/support/pinned_fonts.hpp"
 #include "tests/text/text_fixture.hpp"
 
 using namespace zl::text;
@@ -134,4 +135,16 @@ TEST(TextFontInstalled, EveryBuildFindsTheInstalledUiFont) {
         GTEST_SKIP() << "no font installed (scripts/install-fonts)";
     EXPECT_EQ(find_font("").filename(), "Vazirmatn-Regular.ttf");
     EXPECT_EQ(find_font("", true).filename(), "Vazirmatn-Bold.ttf");
+}
+
+// The layout tests measure with the UI font kept with the tests, both faces, and nothing else: a
+// missing file there must fail here rather than let them measure with no font at all.
+TEST(TextFontPinned, TheLayoutTestsFontFolderHoldsBothUiFaces) {
+    const FontDirs pinned = zl::test::pinned_font_dirs();
+    const fs::path regular = find_font("", false, pinned), bold = find_font("", true, pinned);
+    EXPECT_EQ(regular, pinned.assets / "Vazirmatn-Regular.ttf");
+    EXPECT_EQ(bold, pinned.assets / "Vazirmatn-Bold.ttf");
+    FontCache cache;
+    EXPECT_NE(cache.get(regular, 36), nullptr);
+    EXPECT_NE(cache.get(bold, 36), nullptr);
 }

@@ -18,6 +18,7 @@
 #include "engine/testing/layout_check.hpp"
 #include "engine/text/text_renderer.hpp"
 #include "game/game_types.hpp"
+#include "tests/support/pinned_fonts.hpp"
 
 using namespace zl;
 
@@ -144,7 +145,7 @@ class LayoutOverlap : public ::testing::TestWithParam<std::string> {
         return out;
     }
 
-    text::TextRenderer text_;
+    text::TextRenderer text_{text::TextRenderer::Limits{}, test::pinned_font_dirs()};
 };
 
 TEST_P(LayoutOverlap, NoElementsOverlapOrLeaveTheSafeArea) {

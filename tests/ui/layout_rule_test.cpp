@@ -11,6 +11,7 @@
 
 #include "engine/testing/layout_check.hpp"
 #include "engine/text/text_renderer.hpp"
+#include "tests/support/pinned_fonts.hpp"
 #include "tests/ui/ui_fixture.hpp"
 
 using namespace zl;
@@ -19,7 +20,7 @@ using zl::ui_test::UiFixture;
 namespace {
 
 struct LayoutRule : UiFixture {
-    text::TextRenderer tr;
+    text::TextRenderer tr{text::TextRenderer::Limits{}, test::pinned_font_dirs()};
 
     GameObject& image(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size) {
         GameObject& o = element(parent, name, pos, size);

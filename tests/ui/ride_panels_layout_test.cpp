@@ -24,6 +24,7 @@
 #include "game/game_types.hpp"
 #include "game/ride/Gamemanager.hpp"
 #include "game/score/gamemanager2.hpp"
+#include "tests/support/pinned_fonts.hpp"
 
 using namespace zl;
 
@@ -125,7 +126,7 @@ class RidePanelsLayout : public ::testing::TestWithParam<PanelState> {
   protected:
     void SetUp() override { zulan::register_game_types(Registry::global()); }
     void TearDown() override { log::set_quiet(false); }
-    text::TextRenderer text_;
+    text::TextRenderer text_{text::TextRenderer::Limits{}, test::pinned_font_dirs()};
 };
 
 TEST_P(RidePanelsLayout, FitsEveryScreenAndHidesNothingBehindIt) {

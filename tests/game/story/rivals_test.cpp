@@ -258,6 +258,8 @@ TEST_F(Feri, DropsBoxesOnlyOnFiveSecondTicksEachInTheLaneItLiesIn) {
     }
     ASSERT_GE(drops.size(), 2u) << "about one tick in five drops a box";
     EXPECT_LT(drops.size(), 14u);
+    EXPECT_GT(up_boxes, 0) << "no box in the upper lane";
+    EXPECT_LT(up_boxes, int(drops.size())) << "no box in the lower lane";
     for (double t : drops) {
         double ticks = t / 5.0;
         EXPECT_NEAR(ticks, std::round(ticks), 2.0 / 60 / 5) << t;

@@ -71,10 +71,9 @@ TEST_F(Bubbles, PersianLinesSitOnTheRightAndLatinOnesInTheMiddle) {
 
 TEST_F(Bubbles, ALongLineWrapsInsideTheMarginsAndTheNameGoesAbove) {
     const char* longer =
-        "رفیقیم. واسه همین می‌گم: ناصر موتور فری رو قرض گرفته و توی "
-        "جادهٔ "
-        "کوهستان "
-        "منتظرته.";
+        "رفیقیم. واسه همین می‌گم: "
+        "ناصر موتور فری رو قرض گرفته و "
+        "توی جادهٔ کوهستان منتظرته.";
     SDL_Surface* one = b.draw({"x", "", "کوتاه"});
     SDL_Surface* two = b.draw({"x", "غلام", longer});
     ASSERT_TRUE(one && two);
