@@ -26,7 +26,8 @@ std::vector<Vec2> sample_spline(const std::vector<Vec2>& pts, int per_segment) {
             };
             Vec2 q{c(p0.x, p1.x, p2.x, p3.x), c(p0.y, p1.y, p2.y, p3.y)};
             // A spline may swing back in x between close points; the ground never overhangs.
-            q.x = std::clamp(q.x, std::max(p1.x, out.back().x), p2.x);
+            // (Not std::clamp: points out of order would give it bounds the wrong way round.)
+            q.x = std::min(std::max(q.x, std::max(p1.x, out.back().x)), p2.x);
             out.push_back(q);
         }
     }
@@ -34,13 +35,26 @@ std::vector<Vec2> sample_spline(const std::vector<Vec2>& pts, int per_segment) {
     return out;
 }
 
+namespace {
+// The first point that does not lie right of the one before it, or 0 when they run left to right.
+size_t first_out_of_order(const std::vector<Vec2>& points) {
+    for (size_t i = 1; i < points.size(); ++i)
+        if (!(points[i].x > points[i - 1].x)) return i;
+    return 0;
+}
+}  // namespace
+
 void Terrain::awake() {
-    for (size_t i = 1; i < points.size(); ++i) {
-        if (points[i].x <= points[i - 1].x) {
-            log::error("terrain \"{}\": point {} at x {} does not lie right of the one before",
-                       object().path(), i, points[i].x);
-            break;
-        }
+    // Refused as the content check refuses it: a chain that turns back in x is no ground the
+    // physics can hold (the bike's wheels would meet its edges from below), so the terrain is
+    // left out, drawn and solid nowhere.
+    if (size_t i = first_out_of_order(points)) {
+        log::error(
+            "terrain \"{}\": point {} at x {} does not lie right of the one before; the "
+            "terrain is left out",
+            object().path(), i, points[i].x);
+        points.clear();
+        return;
     }
     if (points.size() < 2)
         log::error("terrain \"{}\": needs at least two points, has {}", object().path(),
@@ -52,12 +66,9 @@ void Terrain::validate(const ReadContext& ctx, const std::string& json_path) con
         ctx.error(json_path + "/points", "a terrain needs at least two points");
         return;
     }
-    for (size_t i = 1; i < points.size(); ++i)
-        if (!(points[i].x > points[i - 1].x)) {
-            ctx.error(json_path + "/points/" + std::to_string(i),
-                      "terrain points must run left to right (x increasing)");
-            return;
-        }
+    if (size_t i = first_out_of_order(points))
+        ctx.error(json_path + "/points/" + std::to_string(i),
+                  "terrain points must run left to right (x increasing)");
 }
 
 void Terrain::rebuild() const {
@@ -119,6 +130,7 @@ float Terrain::bottom() const {
 
 phys::ShapeId Terrain::make_shape(phys::PhysicsWorld& w, phys::BodyId body, Vec2 offset,
                                   float angle, Vec2 scale, const phys::ShapeParams& p) {
+    if (first_out_of_order(points)) return {};  // points set out of order since awake
     std::vector<Vec2> local = sample_spline(points, smooth);
     if (local.size() < 2) return {};
     // Box2D chains hold on the right of their direction: right to left keeps the top solid.

@@ -37,6 +37,7 @@ class Terrain : public ShapeCollider {
     // Lowest y of the drawn band (the soil's bottom), world units.
     float bottom() const;
 
+    // Points out of order are logged and the terrain left out (no points, no shape).
     void awake() override;
     // Fewer than two points, or a point not right of the one before, is a content error.
     void validate(const ReadContext& ctx, const std::string& json_path) const override;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -104,8 +105,21 @@ bool is_content_format(const json& doc) {
 }
 
 void dedupe_errors(std::vector<std::string>& errors) {
-    std::set<std::string> seen;
-    std::erase_if(errors, [&](const std::string& e) { return !seen.insert(e).second; });
+    // Views of the strings in place (a fault of a shared file may come with every level that
+    // reads it: many copies of many messages), dropped before any string moves.
+    std::vector<char> keep(errors.size());
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(errors.size());
+        for (size_t i = 0; i < errors.size(); ++i) keep[i] = seen.insert(errors[i]).second;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < errors.size(); ++i)
+        if (keep[i]) {
+            if (out != i) errors[out] = std::move(errors[i]);
+            ++out;
+        }
+    errors.resize(out);
 }
 
 int ProjectSettings::layer_index(std::string_view name) const {
@@ -122,6 +136,36 @@ int ProjectSettings::sorting_layer_index(std::string_view name) const {
 
 bool ProjectSettings::has_tag(std::string_view tag) const {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+std::string ContentLibrary::data_file_name(const std::string& relative) const {
+    return (root_ / relative).string();
+}
+
+const json* ContentLibrary::data_file(const std::string& relative, std::vector<std::string>& errors,
+                                      const DataCheck& check, bool* clean) const {
+    auto it = data_files_.find(relative);
+    if (it == data_files_.end()) {
+        DataFile f;
+        f.data = read_json_file(root_ / relative, f.errors);
+        it = data_files_.emplace(relative, std::move(f)).first;
+    }
+    DataFile& f = it->second;
+    if (f.data && check && !f.checked) {
+        size_t before = f.errors.size();
+        check(*f.data, data_file_name(relative), f.errors);
+        f.checked = true;
+        f.clean = f.errors.size() == before;
+    }
+    errors.insert(errors.end(), f.errors.begin(), f.errors.end());
+    if (clean) *clean = f.clean;
+    return f.data ? &*f.data : nullptr;
+}
+
+void ContentLibrary::set_data_file(const std::string& relative, json data) {
+    DataFile f;
+    f.data = std::move(data);
+    data_files_[relative] = std::move(f);
 }
 
 const ContentLibrary& ContentLibrary::empty() {

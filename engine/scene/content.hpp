@@ -6,6 +6,7 @@
 //   templates/**/<name>.json  one template: {"format": 1, "object": object}
 // The object format is described in docs/CONTENT.md.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -95,6 +96,20 @@ class ContentLibrary {
     // The scene's data, or nullopt with the error collected.
     std::optional<json> read_scene(const SceneInfo& s, std::vector<std::string>& errors) const;
 
+    // A data file under the content root that scene expanders read ("levels/ride_base.json"),
+    // read once per library and kept; nullptr when it cannot be read. Its errors, named
+    // "<root>/<relative>: /path: ...", are collected on every call, so whoever reads it reports
+    // them. `check`, when given, runs once over the data (the first caller's check); what it finds
+    // is kept and collected likewise, and `clean` (if given) tells whether there was anything.
+    using DataCheck =
+        std::function<void(const json& data, const std::string& file, std::vector<std::string>&)>;
+    const json* data_file(const std::string& relative, std::vector<std::string>& errors,
+                          const DataCheck& check = {}, bool* clean = nullptr) const;
+    // The name a data file's errors carry.
+    std::string data_file_name(const std::string& relative) const;
+    // Puts a data file in memory in place of the one on disk (tests, fuzzing); it is checked anew.
+    void set_data_file(const std::string& relative, json data);
+
     // Runtime template errors are logged once per template.
     bool first_report(const std::string& name) const { return reported_.insert(name).second; }
 
@@ -107,6 +122,13 @@ class ContentLibrary {
     std::map<std::string, TemplateData, std::less<>> templates_;
     std::vector<SceneInfo> scenes_;
     std::map<std::string, json, std::less<>> memory_scenes_;
+    struct DataFile {
+        std::optional<json> data;
+        std::vector<std::string> errors;  // reading's, then the check's
+        bool checked = false;
+        bool clean = true;  // the check found nothing
+    };
+    mutable std::map<std::string, DataFile, std::less<>> data_files_;
     mutable std::set<std::string> reported_;
 };
 

@@ -39,7 +39,13 @@ std::vector<std::string> content_errors(const std::filesystem::path& root) {
         b.instantiate(t);
     }
     for (auto& s : content.build_list()) {
-        if (!s.exists) continue;
+        if (!s.exists) {
+            // The game loads "menu" in its place; shipped content lists no scene it lacks.
+            errors.push_back(s.file.string() + ": scene \"" + s.name + "\" (build index " +
+                             std::to_string(s.index) + ") is listed in build_list.json but has " +
+                             "no file");
+            continue;
+        }
         auto data = content.read_scene(s, errors);
         if (!data) continue;
         SceneBuilder b(world, &errors);

@@ -14,15 +14,14 @@ void ExpandContext::error(const std::string& path, const std::string& message) {
     errors_.push_back(file_ + ": " + (path.empty() ? "/" : path) + ": " + message);
 }
 
-const json* ExpandContext::data(const std::string& relative_path) {
-    auto it = data_.find(relative_path);
-    if (it == data_.end()) {
-        size_t before = errors_.size();
-        auto j = read_json_file(content_.root() / relative_path, errors_);
-        count_ += errors_.size() - before;
-        it = data_.emplace(relative_path, std::move(j)).first;
-    }
-    return it->second ? &*it->second : nullptr;
+const json* ExpandContext::data(
+    const std::string& relative_path,
+    const std::function<void(const json&, const std::string&, std::vector<std::string>&)>& check,
+    bool* clean) {
+    size_t before = errors_.size();
+    const json* j = content_.data_file(relative_path, errors_, check, clean);
+    count_ += errors_.size() - before;
+    return j;
 }
 
 SceneExpanders& SceneExpanders::global() {
@@ -54,7 +53,7 @@ std::optional<json> expand_scene(const json& scene, const ContentLibrary& conten
         ctx.error("/expand", "no scene kind \"" + kind.get<std::string>() + "\"");
         return std::nullopt;
     }
-    if (scene.value("format", 0) != kContentFormat)
+    if (!is_content_format(scene))
         ctx.error("/format", "expected " + std::to_string(kContentFormat));
     auto out = (*fn)(scene, ctx);
     if (out && (!out->is_object() || !out->contains("objects") || !(*out)["objects"].is_array())) {
@@ -125,15 +124,25 @@ void apply_scene_overrides(json& scene, const json& overrides, const std::string
                     }
                     if (instance) {
                         // The builder checks the template's components when it applies this.
-                        json& dst = (*target)["overrides"]["."]["components"][c.key()];
-                        if (!dst.is_object()) dst = json::object();
-                        dst.update(c.value());
+                        // (Overrides of the object's own that are not objects are the
+                        // builder's to report; they take no more.)
+                        json* dst = target;
+                        for (const char* k : {"overrides", ".", "components"}) {
+                            json& next = (*dst)[k];
+                            if (next.is_null()) next = json::object();
+                            dst = next.is_object() ? &next : nullptr;
+                            if (!dst) break;
+                        }
+                        if (!dst) continue;
+                        json& comp = (*dst)[c.key()];
+                        if (!comp.is_object()) comp = json::object();
+                        comp.update(c.value());
                         continue;
                     }
                     json* comp = nullptr;
                     if (target->contains("components") && (*target)["components"].is_array())
                         for (auto& e : (*target)["components"])
-                            if (e.is_object() && e.value("type", "") == c.key()) {
+                            if (e.is_object() && e.contains("type") && e["type"] == c.key()) {
                                 comp = &e;
                                 break;
                             }

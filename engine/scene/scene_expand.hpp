@@ -40,9 +40,14 @@ class ExpandContext {
     void error(const std::string& path, const std::string& message);
     size_t error_count() const { return count_; }
 
-    // A JSON file under content/ (e.g. "levels/ride_base.json"), read once per expansion;
-    // errors name that file.
-    const json* data(const std::string& relative_path);
+    // A JSON file under content/ (e.g. "levels/ride_base.json"), read once per content library;
+    // errors name that file. `check` runs once over it (see ContentLibrary::data_file); its
+    // findings are collected with this expansion's errors, and `clean` tells whether there were
+    // any.
+    const json* data(const std::string& relative_path,
+                     const std::function<void(const json&, const std::string&,
+                                              std::vector<std::string>&)>& check = {},
+                     bool* clean = nullptr);
 
   private:
     const ContentLibrary& content_;
@@ -50,7 +55,6 @@ class ExpandContext {
     std::string scene_;
     std::vector<std::string>& errors_;
     size_t count_ = 0;
-    std::map<std::string, std::optional<json>> data_;
 };
 
 // Returns the whole scene, or nullopt when the short file is too broken to expand (its errors are

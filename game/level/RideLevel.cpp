@@ -1,12 +1,16 @@
 #include "game/level/RideLevel.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/fields.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/world.hpp"
 #include "engine/scene/content.hpp"
+#include "engine/scene/scene_builder.hpp"
 #include "engine/scene/scene_expand.hpp"
 #include "game/ride/Gamemanager.hpp"
 
@@ -127,14 +131,17 @@ class Reader {
     zl::ExpandContext& ctx_;
 };
 
+// The component of a type on a stage object; nullptr when the object has none.
 json* component(json* obj, const char* type) {
-    if (!obj || !obj->contains("components")) return nullptr;
-    for (auto& c : (*obj)["components"])
-        if (c.value("type", "") == type) return &c;
+    if (!obj || !obj->is_object() || !obj->contains("components")) return nullptr;
+    json& list = (*obj)["components"];
+    if (!list.is_array()) return nullptr;
+    for (auto& c : list)
+        if (c.is_object() && c.contains("type") && c["type"] == type) return &c;
     return nullptr;
 }
 
-// The stage's parts the level dresses; a stage without one is reported once, at the level.
+// The stage's parts the level dresses.
 struct Stage {
     json scene;
     json* camera = nullptr;
@@ -149,13 +156,14 @@ struct Stage {
     json* hazards = nullptr;
     json* manager = nullptr;
 
-    bool find(zl::ExpandContext& ctx) {
+    // Finds every part; `missing` hears of each one the stage lacks.
+    bool find(const std::function<void(const std::string&)>& missing) {
         auto need = [&](const char* path, const char* type) -> json* {
             json* o = zl::find_scene_object(scene, path);
             json* c = type ? component(o, type) : o;
-            if (!c)
-                ctx.error("/expand", std::string("the ride stage ") + kBase + " has no \"" + path +
-                                         "\"" + (type ? std::string(" with ") + type : ""));
+            if (!c && missing)
+                missing(std::string("the ride stage has no \"") + path + "\"" +
+                        (type ? std::string(" with ") + type : ""));
             return c;
         };
         camera = need("Main Camera", nullptr);
@@ -173,6 +181,99 @@ struct Stage {
                turbos && hazards && manager;
     }
 };
+
+// The stage file, checked once per content library as a scene of its own: errors name
+// levels/ride_base.json and paths in it. A level is only laid over a stage that builds clean,
+// so a fault of the stage is reported once, not again by every level at paths of its expansion.
+void check_stage(const json& base, const std::string& file, const zl::ContentLibrary& content,
+                 std::vector<std::string>& errors) {
+    std::vector<std::string> found;
+    {
+        zl::World world;
+        world.set_content(&content);  // the builder needs the content only, no systems
+        zl::SceneBuilder b(world, &found);
+        b.build_scene(base, file);
+    }
+    // Faults of the templates the stage uses name their own files; the level's build reports
+    // them as it reports any template's.
+    for (auto& e : found)
+        if (e.compare(0, file.size() + 1, file + ":") == 0) errors.push_back(std::move(e));
+    Stage st{base};
+    st.find([&](const std::string& what) { errors.push_back(file + ": /objects: " + what); });
+}
+
+// A theme's colour ("#rrggbb" or [r, g, b, a]); nullptr when the theme has none that reads.
+const json* theme_colour(const json& theme, const char* key) {
+    if (!theme.contains(key)) return nullptr;
+    const json& v = theme[key];
+    std::vector<std::string> errors;
+    zl::ReadContext rc;
+    rc.errors = &errors;
+    zl::Color c;
+    zl::Codec<zl::Color>::read(v, c, rc, "");
+    return errors.empty() ? &v : nullptr;
+}
+
+// A theme's sprite name; nullptr when it has none.
+const json* theme_name(const json& theme, const char* key) {
+    if (!theme.contains(key)) return nullptr;
+    const json& v = theme[key];
+    return v.is_string() && !v.get<std::string>().empty() ? &v : nullptr;
+}
+
+// content/levels/themes.json, checked once per content library: every theme names its far and
+// near backdrops, its sky colour and HUD ink; the road tile and the sun may be left out.
+void check_themes(const json& j, const std::string& file, std::vector<std::string>& errors) {
+    auto error = [&](const std::string& path, const std::string& message) {
+        errors.push_back(file + ": " + path + ": " + message);
+    };
+    if (!j.is_object()) {
+        error("/", "expected {\"format\": 1, \"themes\": {name: theme...}}");
+        return;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "format" && it.key() != "themes")
+            error("/" + it.key(), "unknown field \"" + it.key() + "\"");
+    if (!zl::is_content_format(j))
+        error("/format", "expected " + std::to_string(zl::kContentFormat));
+    if (!j.contains("themes") || !j["themes"].is_object()) {
+        error("/themes", "expected {name: theme...}");
+        return;
+    }
+    const json& themes = j["themes"];
+    for (auto it = themes.begin(); it != themes.end(); ++it) {
+        std::string at = "/themes/" + it.key();
+        const json& t = it.value();
+        if (!t.is_object()) {
+            error(at, "expected a theme {\"far\", \"near\", \"sky\", \"hud_text\", ...}, not " +
+                          zl::describe_json(t));
+            continue;
+        }
+        for (auto f = t.begin(); f != t.end(); ++f) {
+            const std::string& k = f.key();
+            if (k != "far" && k != "near" && k != "road" && k != "sky" && k != "hud_text" &&
+                k != "sun")
+                error(at + "/" + k, "unknown field \"" + k + "\"");
+        }
+        for (const char* k : {"far", "near", "road"}) {
+            bool required = std::string(k) != "road";
+            if (!t.contains(k)) {
+                if (required) error(at + "/" + k, "missing (a sprite name)");
+            } else if (!theme_name(t, k)) {
+                error(at + "/" + k, "expected a sprite name, not " + zl::describe_json(t[k]));
+            }
+        }
+        for (const char* k : {"sky", "hud_text"}) {
+            if (!t.contains(k))
+                error(at + "/" + k, "missing (a colour, \"#rrggbb\")");
+            else if (!theme_colour(t, k))
+                error(at + "/" + k, "expected a colour (\"#rrggbb\" or [r, g, b, a]), not " +
+                                        zl::describe_json(t[k]));
+        }
+        if (t.contains("sun") && !t["sun"].is_boolean())
+            error(at + "/sun", "expected true or false, not " + zl::describe_json(t["sun"]));
+    }
+}
 
 double round1(double v) {
     return std::round(v * 10) / 10;
@@ -259,186 +360,273 @@ json hazards(const std::string& level_name, double length, double every, double 
 
 }  // namespace
 
-std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx) {
-    Reader r(ctx);
-    r.keys(level, "",
-           {"format", "expand", "theme", "length", "music", "boss", "traffic", "odds", "obstacles",
-            "pedestrians", "police", "turbos", "hazards", "gift", "rival", "script", "objects",
-            "add_children", "overrides"});
-    const json* base = ctx.data(kBase);
-    const json* themes = ctx.data(kThemes);
-    if (!base || !themes) return std::nullopt;
+namespace {
 
-    Stage st{*base};
-    if (!st.find(ctx)) return std::nullopt;
+// One level laid over the stage, field group by field group, in this order (later groups read
+// what earlier ones settled: the theme's road tile, the length, the traffic's spacing).
+class Expansion {
+  public:
+    Expansion(const json& level, zl::ExpandContext& ctx, const json& base)
+        : level_(level), ctx_(ctx), r_(ctx), st_{base} {}
 
-    // Theme: backdrops, sky, road tile, HUD ink, sun.
-    std::string tile = "road_segment";
-    bool no_sun = false;  // taken out last: the stage's pointers stay good until then
-    if (auto theme = r.string(level, "theme", "", true)) {
-        const json* t = nullptr;
-        if (themes->contains("themes") && (*themes)["themes"].contains(*theme))
-            t = &(*themes)["themes"][*theme];
-        if (!t) {
-            std::string known;
-            if (themes->contains("themes"))
-                for (auto it = (*themes)["themes"].begin(); it != (*themes)["themes"].end(); ++it)
-                    known += (known.empty() ? "" : ", ") + it.key();
-            ctx.error("/theme",
-                      "no theme \"" + *theme + "\" in content/" + kThemes + " (" + known + ")");
-        } else {
-            if (json* cam = component(st.camera, "Camera"))
-                cam->update({{"background", (*t)["sky"]}});
-            no_sun = !t->value("sun", true);
-            if (st.far->contains("children"))
-                for (auto& copy : (*st.far)["children"])
-                    if (json* s = component(&copy, "SpriteRenderer")) (*s)["sprite"] = (*t)["far"];
-            (*st.near)["sprite"] = (*t)["near"];
-            (*st.coin_text)["color"] = (*t)["hud_text"];
-            tile = t->value("road", "road_segment");
-        }
+    bool find_stage() { return st_.find({}); }
+    void theme(const json& themes);
+    void gift();
+    void length_boss_music();
+    void traffic();
+    void odds_and_police();
+    void road_and_roadside();
+    void turbos();
+    void placed_hazards();
+    void extra_objects();
+    void overrides();
+    void remove_sun();
+    json take() { return std::move(st_.scene); }
+
+  private:
+    const json& level_;
+    zl::ExpandContext& ctx_;
+    Reader r_;
+    Stage st_;
+    std::string tile_ = "road_segment";
+    bool no_sun_ = false;  // taken out last: the stage's pointers stay good until then
+    double length_ = 1000;
+    int spacing_ = 40;
+};
+
+// Theme: backdrops, sky, road tile, HUD ink, sun. A theme's field that does not read (reported
+// by the themes check) leaves the stage's own value.
+void Expansion::theme(const json& themes) {
+    auto name = r_.string(level_, "theme", "", true);
+    if (!name) return;
+    const json* list =
+        themes.is_object() && themes.contains("themes") && themes["themes"].is_object()
+            ? &themes["themes"]
+            : nullptr;
+    const json* t = list && list->contains(*name) ? &(*list)[*name] : nullptr;
+    if (!t) {
+        // A themes file without its list is reported by the themes check, once.
+        if (!list) return;
+        std::string known;
+        for (auto it = list->begin(); it != list->end(); ++it)
+            known += (known.empty() ? "" : ", ") + it.key();
+        ctx_.error("/theme",
+                   "no theme \"" + *name + "\" in content/" + kThemes + " (" + known + ")");
+        return;
     }
+    if (!t->is_object()) return;
+    if (const json* sky = theme_colour(*t, "sky"))
+        if (json* cam = component(st_.camera, "Camera")) cam->update({{"background", *sky}});
+    if (t->contains("sun") && (*t)["sun"].is_boolean()) no_sun_ = !(*t)["sun"].get<bool>();
+    if (const json* far = theme_name(*t, "far");
+        far && st_.far->contains("children") && (*st_.far)["children"].is_array())
+        for (auto& copy : (*st_.far)["children"])
+            if (json* s = component(&copy, "SpriteRenderer")) (*s)["sprite"] = *far;
+    if (const json* near = theme_name(*t, "near")) (*st_.near)["sprite"] = *near;
+    if (const json* ink = theme_colour(*t, "hud_text")) (*st_.coin_text)["color"] = *ink;
+    if (const json* road = theme_name(*t, "road")) tile_ = road->get<std::string>();
+}
 
-    // The gift is the level manager's by build index; the level file says which it expects,
-    // so a level moved in the build list is caught.
-    if (level.contains("gift")) {
-        const json& g = level["gift"];
-        const char* pays = Gamemanager::gift_key(ctx.build_index());
-        std::string says = g.is_string() ? g.get<std::string>() : "";
-        if (!g.is_null() && !g.is_string())
-            ctx.error("/gift", "expected a gift key or null, not " + zl::describe_json(g));
-        else if (says != (pays ? pays : ""))
-            ctx.error("/gift", "build index " + std::to_string(ctx.build_index()) + " pays " +
-                                   (pays ? "\"" + std::string(pays) + "\"" : "no gift") +
-                                   ", the level says " +
-                                   (g.is_null() ? "none" : "\"" + says + "\""));
+// The gift is the level manager's by build index; the level file says which it expects, so a
+// level moved in the build list is caught.
+void Expansion::gift() {
+    if (!level_.contains("gift")) return;
+    const json& g = level_["gift"];
+    const char* pays = Gamemanager::gift_key(ctx_.build_index());
+    std::string says = g.is_string() ? g.get<std::string>() : "";
+    if (!g.is_null() && !g.is_string())
+        ctx_.error("/gift", "expected a gift key or null, not " + zl::describe_json(g));
+    else if (says != (pays ? pays : ""))
+        ctx_.error("/gift", "build index " + std::to_string(ctx_.build_index()) + " pays " +
+                                (pays ? "\"" + std::string(pays) + "\"" : "no gift") +
+                                ", the level says " + (g.is_null() ? "none" : "\"" + says + "\""));
+}
+
+void Expansion::length_boss_music() {
+    length_ = r_.number(level_, "length", "", 1, true).value_or(1000);
+    if (length_ > RideLevel::max_length) {
+        ctx_.error("/length", "expected at most " + std::to_string(int(RideLevel::max_length)) +
+                                  " units of road, not " + zl::describe_json(level_["length"]));
+        length_ = 1000;
     }
-
-    double length = r.number(level, "length", "", 1, true).value_or(1000);
-    (*st.manager)["mount_target"] = length;
-    if (auto boss = r.boolean(level, "boss", "")) (*st.manager)["Fait_boss"] = *boss;
-    if (auto music = r.string(level, "music", "", false)) {
-        json& musics = (*st.music)["musics"];
-        if (musics.is_array() && !musics.empty()) musics[0]["clip"] = *music;
+    (*st_.manager)["mount_target"] = length_;
+    if (auto boss = r_.boolean(level_, "boss", "")) (*st_.manager)["Fait_boss"] = *boss;
+    if (auto music = r_.string(level_, "music", "", false)) {
+        json& musics = (*st_.music)["musics"];
+        if (musics.is_array() && !musics.empty() && musics[0].is_object())
+            musics[0]["clip"] = *music;
     }
+}
 
-    // Traffic: one spawn wave per marker; the cars a wave draws from.
-    int spacing = 40;
-    if (level.contains("traffic")) {
-        const json& tr = level["traffic"];
-        r.keys(tr, "/traffic", {"every", "cars"});
+// Traffic: one spawn wave per marker; the cars a wave draws from; the obstacles and pedestrians
+// a wave may place.
+void Expansion::traffic() {
+    if (level_.contains("traffic")) {
+        const json& tr = level_["traffic"];
+        r_.keys(tr, "/traffic", {"every", "cars"});
         if (tr.is_object() && tr.contains("every")) {
             const json& v = tr["every"];
-            if (!v.is_number_integer() || v.get<int>() < 10 || v.get<int>() % 10 != 0)
-                ctx.error("/traffic/every",
-                          "expected a whole number of units, a multiple of 10 (the road's "
-                          "markers stand 10 apart), not " +
-                              zl::describe_json(v));
+            if (!v.is_number_integer() || v.get<int64_t>() < 10 || v.get<int64_t>() > INT32_MAX ||
+                v.get<int64_t>() % 10 != 0)
+                ctx_.error("/traffic/every",
+                           "expected a whole number of units, a multiple of 10 (the road's "
+                           "markers stand 10 apart), not " +
+                               zl::describe_json(v));
             else
-                spacing = v.get<int>();
+                spacing_ = v.get<int>();
         }
-        if (auto cars = r.templates(tr, "cars", "/traffic")) (*st.spawner)["Cars"] = *cars;
+        if (auto cars = r_.templates(tr, "cars", "/traffic")) (*st_.spawner)["Cars"] = *cars;
     }
-    if (auto obstacles = r.templates(level, "obstacles", ""))
-        (*st.spawner)["obstacles"] = *obstacles;
-    if (auto peds = r.templates(level, "pedestrians", "")) (*st.spawner)["peple"] = *peds;
+    if (auto obstacles = r_.templates(level_, "obstacles", ""))
+        (*st_.spawner)["obstacles"] = *obstacles;
+    if (auto peds = r_.templates(level_, "pedestrians", "")) (*st_.spawner)["peple"] = *peds;
+}
 
-    if (level.contains("odds")) {
-        const json& o = level["odds"];
-        r.keys(o, "/odds", {"obstacle", "coin", "pedestrian"});
+void Expansion::odds_and_police() {
+    if (level_.contains("odds")) {
+        const json& o = level_["odds"];
+        r_.keys(o, "/odds", {"obstacle", "coin", "pedestrian"});
         auto set = [&](const char* key, const char* field) {
-            int n = r.odds(o, key, "/odds");
-            if (n >= 0) (*st.spawner)[field] = n == 0 ? never : n;
+            int n = r_.odds(o, key, "/odds");
+            if (n >= 0) (*st_.spawner)[field] = n == 0 ? RideLevel::never : n;
         };
         set("obstacle", "spawn_obstacle");
         set("coin", "spawn_coin_num");
         set("pedestrian", "spawn_peple");
     }
-    if (level.contains("police")) {
-        const json& p = level["police"];
-        r.keys(p, "/police", {"parked", "moving"});
+    if (level_.contains("police")) {
+        const json& p = level_["police"];
+        r_.keys(p, "/police", {"parked", "moving"});
         auto set = [&](const char* key, const char* flag, const char* field) {
-            int n = r.odds(p, key, "/police");
+            int n = r_.odds(p, key, "/police");
             if (n < 0) return;
-            (*st.spawner)[flag] = n > 0;
-            (*st.spawner)[field] = n == 0 ? never : n;
+            (*st_.spawner)[flag] = n > 0;
+            (*st_.spawner)[field] = n == 0 ? RideLevel::never : n;
         };
         set("parked", "isSpawnPolice", "spawn_police");
         set("moving", "isSpawnPolicemoving", "spawn_policemoving");
     }
+}
 
-    (*st.road)["children"] = road(tile, length, spacing);
-    (*st.roadside)["children"] = roadside(ctx.scene_name(), length);
+void Expansion::road_and_roadside() {
+    (*st_.road)["children"] = road(tile_, length_, spacing_);
+    (*st_.roadside)["children"] = roadside(ctx_.scene_name(), length_);
+}
 
-    // Turbos, each at a distance along the road and in a lane (0 the nearest).
+// Turbos, each at a distance along the road and in a lane (0 the nearest).
+void Expansion::turbos() {
     json turbos = json::array();
-    if (level.contains("turbos")) {
-        const json& list = level["turbos"];
-        if (!list.is_array()) ctx.error("/turbos", "expected a list of {\"at\": x, \"lane\": n}");
+    if (level_.contains("turbos")) {
+        const json& list = level_["turbos"];
+        if (!list.is_array()) ctx_.error("/turbos", "expected a list of {\"at\": x, \"lane\": n}");
         for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
             std::string p = "/turbos/" + std::to_string(i);
-            r.keys(list[i], p, {"at", "lane"});
-            auto at = r.number(list[i], "at", p, 0, true);
-            auto lane = r.number(list[i], "lane", p, 0, true);
+            r_.keys(list[i], p, {"at", "lane"});
+            auto at = r_.number(list[i], "at", p, 0, true);
+            auto lane = r_.number(list[i], "lane", p, 0, true);
             if (lane && (*lane > 3 || *lane != std::floor(*lane))) {
-                ctx.error(p + "/lane", "expected a lane from 0 (nearest) to 3 (farthest)");
+                ctx_.error(p + "/lane", "expected a lane from 0 (nearest) to 3 (farthest)");
                 lane.reset();
             }
             if (!at || !lane) continue;
             int spawner_lane = 3 - int(*lane);
-            json t =
-                instance("turbo", "turbo_" + std::to_string(i), *at, lane_y[spawner_lane] + 0.35);
+            json t = instance("turbo", "turbo_" + std::to_string(i), *at,
+                              RideLevel::lane_y[spawner_lane] + 0.35);
             t["overrides"] = layer_override(std::to_string(spawner_lane + 1));
             turbos.push_back(t);
         }
     }
-    (*st.turbos)["children"] = turbos;
+    (*st_.turbos)["children"] = turbos;
+}
 
-    if (level.contains("hazards")) {
-        const json& hz = level["hazards"];
-        r.keys(hz, "/hazards", {"every", "from", "kinds"});
-        auto every = r.number(hz, "every", "/hazards", 20, true);
-        double from = r.number(hz, "from", "/hazards", 0, false).value_or(60);
-        json kinds =
-            r.templates(hz, "kinds", "/hazards")
-                .value_or(json::array({"obstacle_barrier", "obstacle_cone", "obstacle_hole"}));
-        if (every)
-            (*st.hazards)["children"] = hazards(ctx.scene_name(), length, *every, from, kinds);
-    }
+void Expansion::placed_hazards() {
+    if (!level_.contains("hazards")) return;
+    const json& hz = level_["hazards"];
+    r_.keys(hz, "/hazards", {"every", "from", "kinds"});
+    auto every = r_.number(hz, "every", "/hazards", 20, true);
+    double from = r_.number(hz, "from", "/hazards", 0, false).value_or(60);
+    json kinds = r_.templates(hz, "kinds", "/hazards")
+                     .value_or(json::array({"obstacle_barrier", "obstacle_cone", "obstacle_hole"}));
+    if (every)
+        (*st_.hazards)["children"] = hazards(ctx_.scene_name(), length_, *every, from, kinds);
+}
 
-    // Rival and level script: the rival is an object of the scene (usually a template instance
-    // tagged "Enemy"); the script is a behaviour on the level manager's object.
-    json& roots = st.scene["objects"];
-    if (level.contains("rival")) {
-        if (!level["rival"].is_object())
-            ctx.error("/rival", "expected an object (a template instance)");
+// Rival and level script: the rival is an object of the scene (usually a template instance
+// tagged "Enemy"); the script is a behaviour on the level manager's object. Then any more root
+// objects.
+void Expansion::extra_objects() {
+    json& roots = st_.scene["objects"];
+    if (level_.contains("rival")) {
+        if (!level_["rival"].is_object())
+            ctx_.error("/rival", "expected an object (a template instance)");
         else
-            roots.push_back(level["rival"]);
+            roots.push_back(level_["rival"]);
     }
-    if (level.contains("script")) {
-        const json& s = level["script"];
+    if (level_.contains("script")) {
+        const json& s = level_["script"];
+        json* manager = zl::find_scene_object(st_.scene, "GameManager");
         if (!s.is_object() || !s.contains("type") || !s["type"].is_string())
-            ctx.error("/script", "expected a behaviour: {\"type\": name, field: value...}");
+            ctx_.error("/script", "expected a behaviour: {\"type\": name, field: value...}");
+        else if (manager && (*manager)["components"].is_array())
+            (*manager)["components"].push_back(s);
+    }
+    if (level_.contains("objects")) {
+        if (!level_["objects"].is_array())
+            ctx_.error("/objects", "expected a list of objects");
         else
-            (*zl::find_scene_object(st.scene, "GameManager"))["components"].push_back(s);
+            for (auto& o : level_["objects"]) roots.push_back(o);
     }
-    if (level.contains("objects")) {
-        if (!level["objects"].is_array())
-            ctx.error("/objects", "expected a list of objects");
-        else
-            for (auto& o : level["objects"]) roots.push_back(o);
-    }
-    if (level.contains("add_children"))
-        zl::add_scene_children(st.scene, level["add_children"], "/add_children", ctx);
-    if (level.contains("overrides"))
-        zl::apply_scene_overrides(st.scene, level["overrides"], "/overrides", ctx);
-    if (json* cam = no_sun ? zl::find_scene_object(st.scene, "Main Camera") : nullptr;
-        cam && cam->contains("children")) {
-        json& kids = (*cam)["children"];
-        for (size_t i = 0; i < kids.size(); ++i)
-            if (kids[i].value("name", "") == "sun") kids.erase(kids.begin() + long(i--));
-    }
-    return std::move(st.scene);
+}
+
+void Expansion::overrides() {
+    if (level_.contains("add_children"))
+        zl::add_scene_children(st_.scene, level_["add_children"], "/add_children", ctx_);
+    if (level_.contains("overrides"))
+        zl::apply_scene_overrides(st_.scene, level_["overrides"], "/overrides", ctx_);
+}
+
+void Expansion::remove_sun() {
+    json* cam = no_sun_ ? zl::find_scene_object(st_.scene, "Main Camera") : nullptr;
+    if (!cam || !cam->contains("children") || !(*cam)["children"].is_array()) return;
+    json& kids = (*cam)["children"];
+    for (size_t i = 0; i < kids.size(); ++i)
+        if (kids[i].is_object() && kids[i].contains("name") && kids[i]["name"] == "sun")
+            kids.erase(kids.begin() + long(i--));
+}
+
+}  // namespace
+
+std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx) {
+    Reader(ctx).keys(level, "",
+                     {"format", "expand", "theme", "length", "music", "boss", "traffic", "odds",
+                      "obstacles", "pedestrians", "police", "turbos", "hazards", "gift", "rival",
+                      "script", "objects", "add_children", "overrides"});
+    const zl::ContentLibrary& content = ctx.content();
+    bool stage_clean = false;
+    const json* base = ctx.data(
+        kBase,
+        [&content](const json& j, const std::string& file, std::vector<std::string>& errors) {
+            check_stage(j, file, content, errors);
+        },
+        &stage_clean);
+    const json* themes = ctx.data(kThemes, check_themes);
+    // A stage with faults is not built on (its errors are collected above, naming its file).
+    if (!base || !themes || !stage_clean) return std::nullopt;
+
+    Expansion x(level, ctx, *base);
+    if (!x.find_stage()) return std::nullopt;
+    x.theme(*themes);
+    x.gift();
+    x.length_boss_music();
+    x.traffic();
+    x.odds_and_police();
+    x.road_and_roadside();
+    x.turbos();
+    x.placed_hazards();
+    x.extra_objects();
+    x.overrides();
+    x.remove_sun();
+    return x.take();
 }
 
 }  // namespace zulan

@@ -34,6 +34,8 @@ class RideLevel {
     static constexpr float segment_width = 20;
     // Road laid beyond the target: the rider rides on out of view, the spawner keeps ahead.
     static constexpr float run_out = 200;
+    // The longest level, units of road (its road and scenery are laid out when it is read).
+    static constexpr double max_length = 100000;
     // The odds divisor of a kind a level leaves out (the spawner's lists still hold a template).
     static constexpr int never = 100000;
 };

@@ -61,6 +61,14 @@ TEST_F(Binary, HeadlessRunPrintsOneSummaryLine) {
 }
 
 TEST_F(Binary, CheckContentPassesGoodContentAndFailsBrokenContentNamingFileAndPath) {
+    // "later" is listed without its file: an error of the content.
+    auto missing = run("--check-content " + flags());
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.out.find("later.json: scene \"later\" (build index 1) is listed in "
+                               "build_list.json but has no file"),
+              std::string::npos)
+        << missing.out;
+    write(dir / "content/scenes/later.json", R"({"format": 1, "objects": []})");
     auto ok = run("--check-content " + flags());
     EXPECT_EQ(ok.status, 0) << ok.out;
     write(

@@ -105,6 +105,7 @@ TEST_F(RideLevelFile, TheContentCheckNamesTheLevelFileOfABrokenLevel) {
         if (fs::exists(real / part)) fs::create_directory_symlink(real / part, dir / part);
     {
         std::ofstream(dir / "build_list.json") << R"({"format": 1, "scenes": ["menu", "ride_1"]})";
+        fs::create_symlink(real / "scenes" / "menu.json", dir / "scenes" / "menu.json");
         std::ofstream(dir / "scenes" / "ride_1.json")
             << level_of({{"odds", {{"pedestrian", "often"}}}}).dump();
     }

@@ -54,4 +54,29 @@ TEST_F(TerrainWorld, HeightFollowsTheWorldLineAndABallRestsOnIt) {
     EXPECT_NEAR(ball.position().y - ground, 0.25f, 0.1f) << "solid from above, not fallen through";
 }
 
+// Points that turn back in x are refused when the terrain wakes, as the content check refuses
+// them: logged, and the terrain is left out (no ground to stand on) rather than handed to the
+// physics as a chain that folds over itself.
+TEST(TerrainOutOfOrder, IsLeftOutWithAnErrorAndHoldsNothing) {
+    testkit::register_engine_types();
+    testkit::Harness h{{}};
+    log::set_quiet(true);
+    const int before = log::count(log::Level::Error);
+    GameObject& g = h.world().create("ground");
+    g.set_active(false);
+    Terrain& t = g.add<Terrain>();
+    t.points = {{-10, 0}, {5, 1}, {-5, 0}, {10, 0}};
+    g.set_active(true);
+    GameObject& ball = h.world().create("ball");
+    ball.set_position({0, 3});
+    ball.add<Rigidbody>();
+    ball.add<CircleCollider>().attach();
+    h.step(90);
+    log::set_quiet(false);
+    EXPECT_GT(log::count(log::Level::Error), before);
+    EXPECT_TRUE(t.points.empty());
+    EXPECT_TRUE(t.surface().empty());
+    EXPECT_LT(ball.position().y, -5) << "nothing solid where the terrain would be";
+}
+
 }  // namespace

@@ -61,7 +61,7 @@ class SceneFlow : public ::testing::Test {
 
 TEST_F(SceneFlow, AFreshPlayerGoesFromTheMenuThroughTheOpeningStoryIntoTheFirstRide) {
     testkit::Harness h;
-    if (!made(h, "story")) GTEST_SKIP() << "the opening story is not made yet";
+    ASSERT_TRUE(made(h, "story")) << "the opening story is listed but has no file";
     ASSERT_TRUE(h.load("menu"));
     h.step(60);
     ASSERT_TRUE(tap(h, "Canvas/panel_buttns/btn_play"));

@@ -35,7 +35,7 @@ zulan::ScoreAutopilot::Run ride(int level, uint64_t seed) {
 
 TEST_P(ScoreLevelFinishable, AtLeastEightOfTenSeedsFinish) {
     const int n = GetParam();
-    if (!exists(n)) GTEST_SKIP() << scene_name(n) << " is not built yet";
+    ASSERT_TRUE(exists(n)) << scene_name(n) << " is listed in the build list but has no file";
     zulan::register_game_types(Registry::global());
     log::set_quiet(true);
     int finished = 0;
