@@ -40,8 +40,10 @@ std::string scene_arg_error(const zl::ContentLibrary& content, const std::string
 
 bool load_scene_arg(zl::World& world, const std::string& scene) {
     bool ok = false;
+    const zl::SceneInfo* first = world.content().first_scene();
+    const std::string first_name = first ? first->name : "menu";
     if (scene.empty()) {
-        ok = world.scenes().load_now("menu");
+        ok = world.scenes().load_now(first_name);
     } else {
         char* end = nullptr;
         long idx = std::strtol(scene.c_str(), &end, 10);
@@ -49,7 +51,7 @@ bool load_scene_arg(zl::World& world, const std::string& scene) {
     }
     if (!ok)
         std::fprintf(stderr, "zulan: the scene %s could not be loaded (see the log)\n",
-                     scene.empty() ? "menu" : scene.c_str());
+                     scene.empty() ? first_name.c_str() : scene.c_str());
     return ok;
 }
 

@@ -27,7 +27,7 @@ namespace {
 void prefetch_first_picture(zl::ContentLibrary& content, const std::string& scene) {
     char* end = nullptr;
     long idx = std::strtol(scene.c_str(), &end, 10);
-    const zl::SceneInfo* s = scene.empty()      ? content.scene_by_name("menu")
+    const zl::SceneInfo* s = scene.empty()      ? content.first_scene()
                              : end && *end == 0 ? content.scene_by_index(int(idx))
                                                 : content.scene_by_name(scene);
     if (!s || !s->exists) return;

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/render/sprite_library.hpp"
 #include "engine/testing/harness.hpp"
 #include "game/autopilot/StoryRun.hpp"
 #include "game/game_types.hpp"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     zulan::register_game_types(zl::Registry::global());
     zl::log::set_quiet(true);
     zl::testkit::Harness h(ZULAN_CONTENT_DIR, seed);
+    // As the game's headless runs do: a scene change lets go of the pages the new scene does not
+    // name, so the figure under /usr/bin/time -v is the game's own.
+    zl::SpriteLibrary::global().release_pages_on_scene_change(h.world());
     auto t0 = std::chrono::steady_clock::now();
     if (!h.load("story")) return 1;
     zulan::StoryRun run = zulan::StoryRun::play(h.world());

@@ -87,6 +87,12 @@ class ContentLibrary {
     void add_template(std::string name, json object, std::string file = "(memory)");
 
     const std::vector<SceneInfo>& build_list() const { return scenes_; }
+    // The scene the game starts on and a missing scene is replaced by: project.json's
+    // "first_scene", else the build list's first (null when neither is listed).
+    const SceneInfo* first_scene() const {
+        return settings_.first_scene.empty() ? scene_by_index(0)
+                                             : scene_by_name(settings_.first_scene);
+    }
     const SceneInfo* scene_by_index(int index) const;
     const SceneInfo* scene_by_name(std::string_view name) const;
     // A scene kept in memory (tests); it joins the build list at the end.

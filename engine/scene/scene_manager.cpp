@@ -15,11 +15,9 @@ constexpr size_t kAsyncBuildFrames = 3;
 
 namespace {
 
-// What a missing scene is replaced by: the project's first scene (project.json "first_scene"),
-// else the build list's first.
+// What a missing scene is replaced by: the project's first scene.
 const SceneInfo* first_scene(const ContentLibrary& c) {
-    const std::string& first = c.settings().first_scene;
-    return first.empty() ? c.scene_by_index(0) : c.scene_by_name(first);
+    return c.first_scene();
 }
 
 }  // namespace
