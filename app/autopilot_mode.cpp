@@ -22,11 +22,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore memory_store({});
     copy_saved_progress(memory_store);
     zl::World world;
-    set_screen(o, world);
-    world.set_content(&content);
-    world.set_store(&memory_store);
-    world.random().reseed(o.seed);
-    install_headless_systems(world);
+    prepare_headless_world(o, world, content, memory_store);
     auto target = screenshot_target(o, world);
     Recording recording;
     if (!recording.start(o, world, "autopilot", o.scene)) return 2;

@@ -54,11 +54,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     if (o.autopilot) return run_autopilot(o, content);
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
-    set_screen(o, world);
-    world.set_content(&content);
-    world.set_store(&store);
-    world.random().reseed(o.seed);
-    install_headless_systems(world);
+    prepare_headless_world(o, world, content, store);
     auto target = screenshot_target(o, world);
     Recording recording;
     if (!recording.start(o, world, "headless", o.scene)) return 2;

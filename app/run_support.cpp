@@ -89,6 +89,15 @@ class StopOnSignal : public zl::System {
 
 }  // namespace
 
+void prepare_headless_world(const Options& o, zl::World& world, zl::ContentLibrary& content,
+                            zl::ProgressStore& store) {
+    set_screen(o, world);
+    world.set_content(&content);
+    world.set_store(&store);
+    world.random().reseed(o.seed);
+    install_headless_systems(world);
+}
+
 void install_headless_systems(zl::World& world) {
     zl::install_engine_systems(world);
     world.add_system(std::make_unique<StopOnSignal>());

@@ -38,6 +38,10 @@ bool shoot(zl::World& world, zl::OffscreenTarget& target, const std::string& pat
 // comes in (as closing a window does), and the atlas pages let go on every scene change, as the
 // window lets them go.
 void install_headless_systems(zl::World& world);
+// A headless run's world: the options' screen, `content`, saved progress in `store`, the
+// options' seed and the headless systems.
+void prepare_headless_world(const Options& o, zl::World& world, zl::ContentLibrary& content,
+                            zl::ProgressStore& store);
 
 // A frame at 1/60 s, and the input readied for the next.
 void step(zl::World& world, int frames = 1);

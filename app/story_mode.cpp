@@ -14,11 +14,7 @@ namespace zulan::app {
 int run_story(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore fresh({});
     zl::World world;
-    set_screen(o, world);
-    world.set_content(&content);
-    world.set_store(&fresh);
-    world.random().reseed(o.seed);
-    install_headless_systems(world);
+    prepare_headless_world(o, world, content, fresh);
     Recording recording;
     if (!recording.start(o, world, "story", "story")) return 2;
     if (!load_scene_arg(world, "story")) {
