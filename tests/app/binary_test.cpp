@@ -20,8 +20,8 @@ struct Result {
     std::string out;
 };
 
-Result run(const std::string& args, const std::string& env = {}) {
-    std::string cmd = env + std::string(ZULAN_BINARY) + " " + args + " 2>&1 </dev/null";
+// A shell command line's output and exit status.
+Result run_shell(const std::string& cmd) {
     Result r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -29,6 +29,10 @@ Result run(const std::string& args, const std::string& env = {}) {
     while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
     r.status = pclose(p);
     return r;
+}
+
+Result run(const std::string& args, const std::string& env = {}) {
+    return run_shell(env + std::string(ZULAN_BINARY) + " " + args + " 2>&1 </dev/null");
 }
 
 void write(const fs::path& p, const std::string& text) {
@@ -255,8 +259,13 @@ TEST_F(Binary, GoodNumbersAndScenesByIndexRun) {
 // the progress saved and the recording finished, so a run killed by a time limit can be replayed.
 TEST_F(Binary, SigtermEndsAHeadlessRunCleanlyWithItsRecordingFinished) {
     const std::string rec = (dir / "cut.rec").string();
-    auto r = run("--headless --scene menu --frames 2000000000 --record " + rec + " " + flags(),
-                 "timeout --preserve-status -s TERM 2 ");
+    // The signal comes once the run is under way (its first frames recorded), however long the
+    // start takes on a busy machine or in a sanitizer build: a signal before the game has set up
+    // its handler would end it as any program, which is not what is tested here.
+    auto r = run_shell(std::string(ZULAN_BINARY) +
+                       " --headless --scene menu --frames 2000000000 --record " + rec + " " +
+                       flags() + " 2>&1 </dev/null & pid=$!; for i in $(seq 1200); do [ -s " + rec +
+                       " ] && break; sleep 0.05; done; sleep 1; kill -TERM $pid; wait $pid");
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
     EXPECT_NE(r.out.find("scene: menu (0)  frames: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("frames: 2000000000"), std::string::npos) << r.out;
