@@ -131,7 +131,7 @@ TEST_F(Client, FailuresArriveInTheSdkShape) {
         {"no ticket", [] {}, 401, 1074},
     };
     for (auto& c : cases) {
-        net().configure({"zulan", proxy->url(), 2000});
+        net().configure({"zulan", proxy->url(), 5000});
         proxy->clear();
         c.arrange();
         Outcome o;
@@ -154,7 +154,7 @@ TEST_F(Client, ARefusedTicketEndsTheSessionAndTheNextLoginMendsIt) {
     server->stop();
     server = std::make_unique<zl::test::ServerProcess>(dir.path() / "backend.db");
     proxy = std::make_unique<zl::test::FaultProxy>(server->port());
-    net().configure({"zulan", proxy->url(), 2000});
+    net().configure({"zulan", proxy->url(), 5000});
     Outcome t;
     send("GetTime", json::object(), t);
     frames(2);
@@ -185,7 +185,7 @@ namespace {
 
 // Straight to the server, whose connections stay open between calls.
 TEST_F(Client, CallsStraightToTheServerOverOneKeptConnection) {
-    net().configure({"zulan", server->url(), 2000});
+    net().configure({"zulan", server->url(), 5000});
     Outcome login, t1, t2;
     send("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}, {"CreateAccount", true}}, login);
     ASSERT_TRUE(wall_until([&] { return login.ok + login.failed > 0; }, 5));

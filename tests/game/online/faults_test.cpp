@@ -14,7 +14,7 @@ using zl::test::FaultRule;
 
 struct Faults : Online {
     // Frames at wall-clock pace until no call waits; returns the frames stepped meanwhile.
-    int play_until_answered(double max_sec = 6) {
+    int play_until_answered(double max_sec = kCallTimeoutMs / 1000.0 + 4) {
         h->step(1);  // the scene's starts send their calls
         int stepped = 1;
         wall_until(
@@ -48,7 +48,7 @@ TEST_F(Faults, EveryFaultEndsInThePreparedPanelsAndLosesNothing) {
         {"truncated body", FaultRule().with(Fault::Truncated)},
         {"garbage body", FaultRule().with(Fault::Garbage)},
         {"closed mid-reply", FaultRule().with(Fault::CloseMidReply)},
-        {"slower than the timeout", FaultRule().after_ms(2600), true},
+        {"slower than the timeout", FaultRule().after_ms(kCallTimeoutMs + 600), true},
     };
     seed_board();
     // The account exists already; the hub's player is registered.

@@ -19,7 +19,7 @@ struct OnlineHub : Online {
         SampleManager::isDisconnect = false;
         game = std::make_unique<zl::testkit::Harness>(ZULAN_CONTENT_DIR, 1,
                                                       zl::paths::data_dir() / "progress.json");
-        zl::net::playfab(game->world()).configure({"zulan", proxy->url(), 2000});
+        zl::net::playfab(game->world()).configure({"zulan", proxy->url(), kCallTimeoutMs});
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {

@@ -115,6 +115,10 @@ inline json hub_scene() {
               text_obj("header")}}};
 }
 
+// The game's calls give up after this long in the tests: far above a call's time on a loaded
+// machine in a sanitizer build, so only the faults meant to be slower than it time out.
+constexpr int kCallTimeoutMs = 5000;
+
 struct Online : ::testing::Test {
     zl::test::TempDir dir;
     std::unique_ptr<zl::test::ServerProcess> server;
@@ -151,7 +155,7 @@ struct Online : ::testing::Test {
         h->content().add_scene("profile", profile_scene());
         h->content().add_scene("hub", hub_scene());
         h->content().add_template("row", row_template());
-        net().configure({"zulan", proxy->url(), 2000});
+        net().configure({"zulan", proxy->url(), kCallTimeoutMs});
     }
     // Another player on this machine (the game's --data-dir).
     void use_profile(const std::string& name) {
