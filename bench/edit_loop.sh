@@ -15,7 +15,8 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 now() { date +%s.%N; }
 touch "$file"
 t0=$(now)
-cmake --build "$build" -j "$(nproc)" >/dev/null
+# What the first test needs: the test binary (the game and the benchmarks relink after).
+cmake --build "$build" -j "$(nproc)" --target zulan_tests >/dev/null
 t1=$(now)
 "$build/tests/zulan_tests" --gtest_filter="$first" >/dev/null
 t2=$(now)
