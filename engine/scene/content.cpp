@@ -22,7 +22,31 @@ namespace {
 // recurse, and content never needs more than a few dozen levels.
 constexpr int kMaxNesting = 100;
 
-struct TooDeep {};
+// How deep the text's arrays and objects nest, brackets inside strings not counted; stops
+// counting once past `limit`. A scan of its own, so the parser needs no callback (nlohmann's
+// callback parser looks through a container's values each time one of them closes: quadratic
+// in a long array).
+int nesting_depth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 // Every number in content must fit the fields that read it: reals within float range, whole
 // numbers within 32 bits. Iterative, so it cannot run out of stack.
@@ -62,17 +86,14 @@ void check_numbers(const json& root, const std::string& file, std::vector<std::s
 
 std::optional<json> parse_content_json(const std::string& text, const std::string& file,
                                        std::vector<std::string>& errors) {
-    json::parser_callback_t depth_limit = [](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxNesting) throw TooDeep{};
-        return true;
-    };
-    json j;
-    try {
-        j = json::parse(text, depth_limit);
-    } catch (const TooDeep&) {
+    if (nesting_depth(text, kMaxNesting) > kMaxNesting) {
         errors.push_back(file + ": values nest deeper than " + std::to_string(kMaxNesting) +
                          " levels");
         return std::nullopt;
+    }
+    json j;
+    try {
+        j = json::parse(text);
     } catch (const json::exception& e) {
         // Parse errors, and numbers beyond double range (1e400).
         errors.push_back(file + ": " + e.what());

@@ -196,4 +196,29 @@ TEST(BadContentReports, RefusedClockSettingsKeepTheDefaults) {
     EXPECT_EQ(lib.settings().max_steps_per_frame, 8);
 }
 
+// The nesting limit counts arrays and objects, not brackets inside strings, and it lets a
+// value at the limit through.
+TEST(BadContentReports, NestingLimitCountsContainersNotBracketsInStrings) {
+    struct Case {
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {nested(100), true},
+        {nested(101), false},
+        {"{\"a\": " + nested(99) + "}", true},
+        {"{\"a\": " + nested(100) + "}", false},
+        {"[\"" + std::string(500, '[') + "\", \"\\\"[[[\"]", true},
+        {"{\"k\": \"}}}\", \"v\": " + nested(100) + "}", false},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> errors;
+        auto j = zl::parse_content_json(c.text, "t.json", errors);
+        EXPECT_EQ(j.has_value(), c.parses) << c.text.substr(0, 60);
+        if (!c.parses) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("t.json: values nest deeper than 100"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
