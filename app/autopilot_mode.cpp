@@ -25,11 +25,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     prepare_headless_world(o, world, content, memory_store);
     auto target = screenshot_target(o, world);
     Recording recording;
-    if (!recording.start(o, world, "autopilot", o.scene)) return 2;
-    if (!load_scene_arg(world, o.scene)) {
-        recording.finish();
-        return 1;
-    }
+    if (int rc = recording.start_and_load(o, world, "autopilot", o.scene)) return rc;
     if (world.find_first<zulan::gamemanager2>()) {
         // A score level: the physics bike's autopilot. With --frames the ride stops there (a
         // mid-ride screenshot), else at its result.

@@ -57,12 +57,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     prepare_headless_world(o, world, content, store);
     auto target = screenshot_target(o, world);
     Recording recording;
-    if (!recording.start(o, world, "headless", o.scene)) return 2;
-    // A scene that cannot load is no run: an empty world would pass for one.
-    if (!load_scene_arg(world, o.scene)) {
-        recording.finish();
-        return 1;
-    }
+    if (int rc = recording.start_and_load(o, world, "headless", o.scene)) return rc;
     int64_t touch = 1;
     for (const std::string& path : o.clicks) {
         // The scene settles before each tap (menus pop their buttons in).

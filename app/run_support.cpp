@@ -171,6 +171,16 @@ bool Recording::start(const Options& o, zl::World& world, const char* mode,
     return true;
 }
 
+int Recording::start_and_load(const Options& o, zl::World& world, const char* mode,
+                              const std::string& scene, const std::string* load) {
+    if (!start(o, world, mode, scene)) return 2;
+    if (!load_scene_arg(world, load ? *load : scene)) {
+        finish();
+        return 1;
+    }
+    return 0;
+}
+
 void Recording::finish() {
     if (rec_ && !rec_->finish())
         std::fprintf(stderr, "zulan: --record %s: writing it failed\n", path_.c_str());

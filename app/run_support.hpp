@@ -62,6 +62,12 @@ class Recording {
     // Starts on a world that is set up (seed, screen, store) and has run no frame yet; false,
     // with a line on stderr, if the file cannot be written.
     bool start(const Options& o, zl::World& world, const char* mode, const std::string& scene);
+    // Starts the recording, then loads the scene the run plays (`scene`, or `load` where the
+    // run loads another than it records): 0 when the run goes on; 2 when the recording cannot
+    // be written; 1, the recording finished, when the scene cannot load (an empty world would
+    // pass for a run).
+    int start_and_load(const Options& o, zl::World& world, const char* mode,
+                       const std::string& scene, const std::string* load = nullptr);
     // The end line; a line on stderr if the file could not be written in full.
     void finish();
 

@@ -16,11 +16,7 @@ int run_story(const Options& o, zl::ContentLibrary& content) {
     zl::World world;
     prepare_headless_world(o, world, content, fresh);
     Recording recording;
-    if (!recording.start(o, world, "story", "story")) return 2;
-    if (!load_scene_arg(world, "story")) {
-        recording.finish();
-        return 1;
-    }
+    if (int rc = recording.start_and_load(o, world, "story", "story")) return rc;
     zulan::StoryRun run = zulan::StoryRun::play(world, zulan::StoryRun::Limits{},
                                                 [](const zulan::StoryRun::Scene& s) {
                                                     std::printf("%s\n", s.line().c_str());

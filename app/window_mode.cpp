@@ -111,12 +111,11 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
         return app.no_display() ? 2 : 1;
     }
     Recording recording;
-    if (!recording.start(o, world, o.autopilot ? "autopilot" : "window", o.scene)) return 2;
-    if (!load_scene_arg(world, scene)) {
+    if (int rc = recording.start_and_load(o, world, o.autopilot ? "autopilot" : "window", o.scene,
+                                          &scene)) {
         // Nothing to show: the window closes at once rather than stand empty.
-        recording.finish();
-        zl::shut_down_for_exit(world);
-        return 1;
+        if (rc == 1) zl::shut_down_for_exit(world);
+        return rc;
     }
     score_level = world.find_first<zulan::gamemanager2>() != nullptr;
     start = world.time().time;

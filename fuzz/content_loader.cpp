@@ -8,32 +8,12 @@
 #include <vector>
 
 #include "engine/anim/animation_controller.hpp"
-#include "engine/core/registry.hpp"
-#include "engine/core/world.hpp"
-#include "engine/engine_types.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_builder.hpp"
-#include "game/game_types.hpp"
-
-namespace {
-
-struct Setup {
-    zl::ContentLibrary content;
-    zl::World world;
-    Setup() {
-        zl::register_engine_types(zl::Registry::global());
-        zulan::register_game_types(zl::Registry::global());
-        std::vector<std::string> errors;
-        content.load(ZULAN_CONTENT_DIR, errors);
-        world.set_content(&content);
-        zl::install_engine_systems(world);
-    }
-};
-
-}  // namespace
+#include "shipped_content.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup* s = new Setup();
+    static ShippedContent* s = new ShippedContent();
     std::vector<std::string> errors;
     auto j = zl::parse_content_json(std::string(reinterpret_cast<const char*>(data), size),
                                     "fuzz.json", errors);

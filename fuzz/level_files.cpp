@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/registry.hpp"
-#include "engine/core/world.hpp"
-#include "engine/engine_types.hpp"
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_builder.hpp"
-#include "game/game_types.hpp"
+#include "shipped_content.hpp"
 
 namespace {
 
@@ -22,19 +19,12 @@ constexpr const char* kThemes = "levels/themes.json";
 constexpr const char* kBase = "levels/ride_base.json";
 constexpr int kRides = 19;
 
-struct Setup {
-    zl::ContentLibrary content;
-    zl::World world;
+struct Setup : ShippedContent {
     zl::json themes, base;
     std::vector<zl::json> rides;  // ride_1 .. ride_19 as shipped
 
     Setup() {
-        zl::register_engine_types(zl::Registry::global());
-        zulan::register_game_types(zl::Registry::global());
         std::vector<std::string> errors;
-        content.load(ZULAN_CONTENT_DIR, errors);
-        world.set_content(&content);
-        zl::install_engine_systems(world);
         themes = *zl::read_json_file(content.root() / kThemes, errors);
         base = *zl::read_json_file(content.root() / kBase, errors);
         for (int i = 1; i <= kRides; ++i)
