@@ -397,8 +397,11 @@ TEST(GarageSave, KilledAroundAPurchaseTheSavedCoinsAndOwnershipAgree) {
     int bought = 0, not_bought = 0;
     for (int round = 0; round < 20; ++round) {
         // The child tells when the garage is up (1) and when the purchase was confirmed (2);
-        // even rounds are killed a moment after the first, odd ones a moment after the second,
-        // so the kills land on both sides of the purchase however slow the machine is.
+        // even rounds are killed a moment after the first, odd ones a moment after the second.
+        // An even round's child buys and starts again at once, so its kill mostly finds the
+        // purchase not made; an odd round's child keeps the garage running after its purchase
+        // (the store's own flush has its chance too), so its kill finds it made: both sides of
+        // the purchase are hit however late a loaded machine wakes the parent.
         const char wait_for = round % 2 == 0 ? 1 : 2;
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -427,7 +430,8 @@ TEST(GarageSave, KilledAroundAPurchaseTheSavedCoinsAndOwnershipAgree) {
                 h.click_button("Canvas/garage/border_shop/panel_cheakPerches/btn_confirm");
                 tell(2);
                 told = true;
-                h.step(90);  // the store's own flush has its chance too
+                if (wait_for == 2)
+                    for (;;) h.step(1);
             }
         }
         ::close(ready[1]);
