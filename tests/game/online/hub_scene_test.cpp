@@ -24,7 +24,7 @@ struct OnlineHub : Online {
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             game->step(1);
-            zl::net::playfab(game->world()).wait_for_answers(std::chrono::seconds(5));
+            zl::net::playfab(game->world()).wait_for_answers(kAnswerWait);
         }
     }
     bool shown(const char* path) {

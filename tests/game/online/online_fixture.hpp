@@ -116,8 +116,11 @@ inline json hub_scene() {
 }
 
 // The game's calls give up after this long in the tests: far above a call's time on a loaded
-// machine in a sanitizer build, so only the faults meant to be slower than it time out.
-constexpr int kCallTimeoutMs = 5000;
+// machine in a sanitizer build (a sign-in took over 5 s with the build machine at load 45), so
+// only the faults meant to be slower than it time out.
+constexpr int kCallTimeoutMs = 10000;
+// How long a test frame waits for the answers to its calls: past the calls' own timeout.
+constexpr auto kAnswerWait = std::chrono::milliseconds(kCallTimeoutMs + 2000);
 
 struct Online : ::testing::Test {
     zl::test::TempDir dir;
@@ -168,7 +171,7 @@ struct Online : ::testing::Test {
     // One frame; every answer to a call sent by then is in before the next frame.
     void frame() {
         h->step(1);
-        net().wait_for_answers(std::chrono::seconds(5));
+        net().wait_for_answers(kAnswerWait);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
