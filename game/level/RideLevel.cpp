@@ -379,6 +379,7 @@ class Expansion {
     void turbos();
     void placed_hazards();
     void extra_objects();
+    void rival_marker();  // the race HUD chip, added with the rival
     void overrides();
     void remove_sun();
     json take() { return std::move(st_.scene); }
@@ -559,8 +560,10 @@ void Expansion::extra_objects() {
     if (level_.contains("rival")) {
         if (!level_["rival"].is_object())
             ctx_.error("/rival", "expected an object (a template instance)");
-        else
+        else {
             roots.push_back(level_["rival"]);
+            rival_marker();
+        }
     }
     if (level_.contains("script")) {
         const json& s = level_["script"];
@@ -576,6 +579,14 @@ void Expansion::extra_objects() {
         else
             for (auto& o : level_["objects"]) roots.push_back(o);
     }
+}
+
+// Every race shows where its rival is: the HUD chip, named by `rival_title` (else "رقیب").
+void Expansion::rival_marker() {
+    json marker = {{"template", "hud_rival_marker"}, {"name", "rival_marker"}};
+    if (auto title = r_.string(level_, "rival_title", "", false))
+        marker["overrides"] = {{".", {{"components", {{"rival_marker", {{"title", *title}}}}}}}};
+    zl::add_scene_children(st_.scene, {{"Canvas", json::array({marker})}}, "/rival_title", ctx_);
 }
 
 void Expansion::overrides() {
@@ -597,10 +608,10 @@ void Expansion::remove_sun() {
 }  // namespace
 
 std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx) {
-    Reader(ctx).keys(level, "",
-                     {"format", "expand", "theme", "length", "music", "boss", "traffic", "odds",
-                      "obstacles", "pedestrians", "police", "turbos", "hazards", "gift", "rival",
-                      "script", "objects", "add_children", "overrides"});
+    Reader(ctx).keys(level, "", {"format",      "expand",  "theme",   "length",       "music",
+                                 "boss",        "traffic", "odds",    "obstacles",    "pedestrians",
+                                 "police",      "turbos",  "hazards", "gift",         "rival",
+                                 "rival_title", "script",  "objects", "add_children", "overrides"});
     const zl::ContentLibrary& content = ctx.content();
     bool stage_clean = false;
     const json* base = ctx.data(

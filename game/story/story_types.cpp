@@ -14,6 +14,7 @@
 #include "game/story/lvl_9.hpp"
 #include "game/story/naser.hpp"
 #include "game/story/nextscean_cinamtic.hpp"
+#include "game/story/rival_marker.hpp"
 #include "game/story/spawn_pin.hpp"
 #include "game/story/speaker_pose.hpp"
 #include "game/story/speech_bubbles.hpp"
@@ -29,6 +30,8 @@ void register_story_types(zl::Registry& r) {
     r.add<feri>("feri");
     r.add<chock>("chock");
     r.add<spawn_pin>("spawn_pin");
+    // The race HUD's chip: where the rival is.
+    r.add<rival_marker>("rival_marker");
     // Level scripts: the race starts, trucks and bumps, the passenger and the carried box.
     r.add<boss_gholam>("boss_gholam");
     r.add<lvl5>("lvl5");
