@@ -15,6 +15,7 @@
 #include "game/ride/music_game.hpp"
 #include "game/ride/player.hpp"
 #include "game/ride/repet_bg.hpp"
+#include "game/ride/ride_hints.hpp"
 #include "game/ride/rotate_Wheel.hpp"
 #include "game/ride/sound_manager.hpp"
 #include "game/ride/state_break.hpp"
@@ -74,6 +75,7 @@ void register_game_types(zl::Registry& r) {
     r.add<rotate_Wheel>("rotate_Wheel");
     r.add<coin_collostion>("coin_collostion");
     r.add<CoinV>("CoinV");
+    r.add<ride_hints>("ride_hints");
     r.add<moeetxt>("moeetxt");
     zl::StateBehaviours::global().add<state_break>("state_break");
     // Traffic and opponents: the spawner, traffic, chasers and pedestrians.

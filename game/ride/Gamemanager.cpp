@@ -434,6 +434,7 @@ void Gamemanager::btn_beeb() {
     zulan::player* p = player.get();
     auto* s = sounds.get();
     if (!p || !s) return;
+    ++horns;
     const std::string& ride = p->object().name;
     if (ride == "zulan_donkey")
         s->play("beeb_donkey");

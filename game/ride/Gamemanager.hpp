@@ -55,6 +55,7 @@ class Gamemanager : public zl::Behaviour {
     float endtak = 0;                // absolute rider x when wheelie 1 was last released, units
     float txttak = 0;                // wheelie distance so far, units (a whole number)
     int run = 0;                     // chasers escaped in this level
+    int horns = 0;                   // horn presses heard in this level (the first ride's lessons)
     bool istak = false;              // wheelie 1 is held
     zl::Ref<zl::Image> flash_meter;  // speed needle "flashmeter"
     zl::Ref<zl::Image>

@@ -80,6 +80,7 @@ void spawnObjects::on_trigger_enter(zl::Collider& other) {
 }
 
 void spawnObjects::Spawn_car() {
+    if (hold_cars) return;
     if (points.size() < 2) {
         zl::log::error("spawnObjects on \"{}\": cars need at least two lanes, {} given",
                        object().path(), points.size());

@@ -26,6 +26,7 @@ class spawnObjects : public zl::Behaviour {
     zl::TemplateRef Policemoving;      // a police car carrying vvv
     int spawn_policemoving = 0;        // odds divisor for driving police cars
     int numSpawnPetrol = 0;            // fuel cans spawned since the rider last took one
+    bool hold_cars = false;            // waves bring no car (the first ride's lane lesson)
 
     void on_trigger_enter(zl::Collider& other) override;  // a trigger contact begins
     // a car in a free lane 1.., every wave
