@@ -130,6 +130,12 @@ float Autopilot::clearance(const View& v, int lane, bool fast) {
         }
         best = std::min(best, t);
     }
+    if (fast || v.speed >= v.max_speed)
+        for (const Thing& b : v.bumps) {
+            float closing = ahead_speed;
+            if (b.x1 + kGapPad < v.x0 || closing <= 1e-3f) continue;
+            best = std::min(best, std::max(0.0f, b.x0 - kGapPad - v.x1) / closing);
+        }
     return best;
 }
 
@@ -506,7 +512,7 @@ bool Autopilot::see_object(zl::GameObject& o, RoadLook& r) {
     if (k.gang) see_chaser(k.gang->isfinished, r);
     if (k.parked && !k.parked->iscreate) see_parked_police(o, r);
     if (o.tag == "bump speed") {
-        if (r.rider.normal_speed == r.rider.Max_Speed) see_speed_bump(o, r);
+        see_speed_bump(o, r);
         return true;
     }
     see_lane_thing(o, k, r);
@@ -549,15 +555,13 @@ void Autopilot::see_parked_police(const zl::GameObject& o, RoadLook& r) {
 }
 
 void Autopilot::see_speed_bump(zl::GameObject& o, RoadLook& r) {
-    // A speed bump throws the rider only at exactly the wheelie's top speed, in any lane.
+    // A speed bump throws a rider at or past the wheelie's top speed, in any lane.
     float x = o.position().x;
-    if (x > r.rx && x < r.rx + kLookAhead)
-        for (int l = 0; l < r.v.lanes; ++l) {
-            Thing t;
-            contact_extent(o, t.x0, t.x1);
-            t.lane = l;
-            r.v.hazards.push_back(t);
-        }
+    if (x > r.rx && x < r.rx + kLookAhead) {
+        Thing t;
+        contact_extent(o, t.x0, t.x1);
+        r.v.bumps.push_back(t);
+    }
 }
 
 void Autopilot::see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& r) {

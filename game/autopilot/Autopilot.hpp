@@ -40,8 +40,10 @@
 //   - pins and dropped boxes ("pin") are standing hazards in their lane; a homing attacker
 //     (chock) is a hazard coming head-on in the lane it locked on to, so the rider leaves that
 //     lane before it arrives (it then misses) or, with nowhere to go, waits out the stun;
-//     trucks are seen coming from behind (up to look_behind units); a speed bump is a hazard in
-//     every lane only at exactly the wheelie's top speed (the one speed it throws the rider at);
+//     trucks are seen coming from behind (up to look_behind units); a speed bump lies across
+//     every lane and throws a rider at or above the wheelie's top speed, so it counts where the
+//     rider is that fast or plans to be (a wheelie is let go before it, and falls below the top
+//     at once);
 //   - in a boss race, while the rival is ahead or close behind, the rider takes shorter
 //     wheelie clearances and goes for turbo pickups the way it goes for fuel cans.
 //
@@ -151,6 +153,7 @@ class Autopilot {
         float rival_gap = 0;         // rival x minus rider x, units (race only)
         std::vector<Thing> turbos;   // turbo pickups not yet taken
         std::vector<Thing> hazards;  // cars and obstacles (and pedestrians who call a gangster)
+        std::vector<Thing> bumps;    // speed bumps ahead (lane unused: they lie across the road)
         std::vector<Thing> fuel_cans;
     };
 
@@ -184,6 +187,7 @@ class Autopilot {
 
     // The policy. Seconds until the rider meets something in the lane at its speed (a large
     // number when never); the hazard list decides, and `fast` plans with the wheelie's top speed.
+    // Speed bumps count when `fast` or when the rider is already at or past the top.
     static float clearance(const View& v, int lane, bool fast = false);
     static Decision decide(const View& v, const Settings& s, bool wheelie_now);
     // A boss race whose rival is ahead of the rider or close behind it.

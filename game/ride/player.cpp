@@ -271,8 +271,9 @@ void player::on_trigger_enter(zl::Collider& other) {
         start_routine(normal_speed_(), "normal_speed_");
         disable_box();
     } else if (tag == "bump speed") {
-        // Only at exactly the wheelie's top speed; a step past it rides over.
-        if (normal_speed != Max_Speed) return;
+        // At the wheelie's top speed or past it (a wheelie ends a step above it, a turbo far
+        // above); below it the rider rides over.
+        if (normal_speed < Max_Speed) return;
         crash();
         apply_layer("1");
         if (anim) anim->set_trigger("fall");
