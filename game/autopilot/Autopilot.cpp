@@ -41,6 +41,8 @@ constexpr float kPoliceAhead = 6;
 constexpr float kOutOfFuelWaitSec = 6.5f;
 // Frames between two scans for buttons that were not found.
 constexpr uint64_t kRescanFrames = 30;
+// A fall this soon after a stun ended is the stun's doing: the rider could not steer, s.
+constexpr double kStunAfterSec = 1;
 
 bool shown(const zl::Ref<zl::GameObject>& o) {
     return o && o->active_in_hierarchy();
@@ -461,6 +463,19 @@ void Autopilot::see_road(zl::World& w, player& p, View& v) {
     RoadLook r{v, p};
     r.gm = gm_.get();
     r.dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
+    // A stunned rider cannot steer: a fall during the stun (or just after) is the stun's. A
+    // homing attacker clings to the rider as its child; a pin stops it dead with its behaviour
+    // off.
+    if (!p.isfall) {
+        const char* stun = nullptr;
+        for (auto& c : p.object().children())
+            if (auto* a = c->get<zulan::chock>(); a && a->isattack) stun = "attacker";
+        if (!stun && !p.enabled() && p.normal_speed == 0 && !v.out_of_fuel) stun = "pin";
+        if (stun) {
+            stun_ = stun;
+            stun_until_ = now + kStunAfterSec;
+        }
+    }
     seen_x_.clear();
     if (!camera_)
         if (auto* c = zl::Camera::main(w)) camera_ = c->ref<zl::Camera>();
@@ -503,6 +518,7 @@ bool Autopilot::see_object(zl::GameObject& o, RoadLook& r) {
     if (&o == &r.rider.object()) return false;
     RoadKinds k;
     if (!road_kinds(o, k)) return false;
+    keep_score(o, k);
     if (o.tag == "Enemy" && r.gm && r.gm->Fait_boss) see_rival(o, r);
     if (k.attacker) {
         see_attacker(o, *k.attacker, r);
@@ -517,6 +533,10 @@ bool Autopilot::see_object(zl::GameObject& o, RoadLook& r) {
     }
     see_lane_thing(o, k, r);
     return true;
+}
+
+void Autopilot::keep_score(zl::GameObject& o, const RoadKinds& k) {
+    if (k.mp || k.gang || (k.police_car && k.police_car->followplayer)) chasers_.insert(o.id());
 }
 
 void Autopilot::see_rival(const zl::GameObject& o, RoadLook& r) {
@@ -637,6 +657,31 @@ float Autopilot::speed_of(zl::GameObject& o, float x, float dt) {
     return (x - it->second) / dt;
 }
 
+void Autopilot::name_cause() {
+    switch (result_) {
+        case Running:
+        case Victory:
+            cause_.clear();
+            return;
+        case Failed:
+            cause_ = "rival";
+            return;
+        case OutOfFuel:
+            cause_ = "fuel";
+            return;
+        case Crash:
+        case Caught:
+            break;
+    }
+    const player* p = rider_.get();
+    if (stun_ && fall_time_ >= 0 && fall_time_ <= stun_until_)
+        cause_ = stun_;
+    else if (p && p->fall_cause)
+        cause_ = p->fall_cause;
+    else
+        cause_ = "unknown";
+}
+
 void Autopilot::update_result(zl::World& w) {
     const double now = w.time().time;
     Gamemanager* gm = gm_.get();
@@ -666,11 +711,11 @@ void Autopilot::update_result(zl::World& w) {
         saw_out_of_fuel_ = false;
     }
     if (view_.fallen) {
+        if (fall_time_ < 0) fall_time_ = now;
         if (view_.caught) {
             result_ = Caught;
             return;
         }
-        if (fall_time_ < 0) fall_time_ = now;
         if ((gm && shown(gm->panel_gameOver)) || now - fall_time_ > settings_.fall_panel_wait_sec)
             result_ = Crash;
     }
@@ -785,6 +830,7 @@ void Autopilot::step(zl::World& w) {
             zl::log::warn(
                 "autopilot: the level was left without a known end; counted as out of fuel");
         result_ = OutOfFuel;
+        name_cause();
         swipe_stage_ = 0;
         wheelie_down_ = false;
         return;
@@ -794,6 +840,7 @@ void Autopilot::step(zl::World& w) {
     look(w);
     update_result(w);
     if (result_ != Running) {
+        name_cause();
         end_input(w);
         return;
     }

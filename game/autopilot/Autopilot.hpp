@@ -53,10 +53,18 @@
 // panel is shown (or no panel came within fall_panel_wait_sec); out of fuel when the level is
 // reloaded (the countdown ran out) or stays out of fuel past the countdown.
 //
+// A lost ride names its cause (cause()): what threw or caught the rider (the rider's
+// `fall_cause`: car, truck, obstacle, bump, police, gangster), or the stun it was in when it fell
+// (attacker: a homing attacker clinging; pin: a pin's stop), rival for a lost race, fuel for an
+// empty tank. chases() counts the chases started against the rider: each police car in traffic
+// that took up the chase, each motor police unit and each gangster that came out. Both are read
+// from the whole scene, not only what the policy sees.
+//
 // Deterministic: no wall clock, no random draws (the world's random stream stays the game's).
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/input.hpp"
@@ -179,6 +187,10 @@ class Autopilot {
     // Saved "coin" now minus at the first step that saw the level.
     int coins_earned() const { return coins_now_ - coins_start_; }
     int lane_changes() const { return swipes_; }
+    // What ended a lost ride (see above): "" while running and after a victory; "unknown" for a
+    // fall the game gave no cause for.
+    const std::string& cause() const { return cause_; }
+    int chases() const { return int(chasers_.size()); }
     const View& view() const { return view_; }
     const Decision& decision() const { return decision_; }
     const Settings& settings() const { return settings_; }
@@ -230,6 +242,10 @@ class Autopilot {
     // Forward speed of a road thing at x: its physics body's, else from its last seen x.
     float speed_of(zl::GameObject& o, float x, float dt);
     void update_result(zl::World& w);
+    // The cause of the result just set.
+    void name_cause();
+    // Chasers and stuns, looked at over the whole scene whatever the policy sees.
+    void keep_score(zl::GameObject& o, const RoadKinds& k);
     void act(zl::World& w);
     void find_buttons(zl::World& w);
     // Works the first shown button bound to the handler (or named after it); false if none.
@@ -264,6 +280,13 @@ class Autopilot {
     double time_sec_ = 0;
     int coins_start_ = 0;
     int coins_now_ = 0;
+
+    std::string cause_;
+    // Ids of the chasers seen chasing.
+    std::unordered_set<uint64_t> chasers_;
+    // The stun the rider is in, and until when it counts for a fall, game time.
+    const char* stun_ = nullptr;
+    double stun_until_ = -1;
 
     bool saw_out_of_fuel_ = false;
     double fuel_out_since_ = 0;

@@ -87,6 +87,9 @@ TEST(FullSpeedRulesRidden, ASpeedBumpThrowsARiderInAWheelieOrATurboAndNotOneCrui
         bump->get<zl::SpriteRenderer>()->sorting_layer = "1";
         r.h.step(60);
         EXPECT_EQ(r.rider->isfall, how != HandsOff);
+        if (r.rider->isfall) {
+            EXPECT_STREQ(r.rider->fall_cause, "bump");
+        }
         EXPECT_GT(r.ride().position().x, bump->position().x - 1);
     }
 }
