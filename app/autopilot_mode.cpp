@@ -11,6 +11,7 @@
 #include "engine/store/progress_store.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
+#include "game/level/story_level.hpp"
 #include "game/score/ScoreAutopilot.hpp"
 #include "game/score/gamemanager2.hpp"
 
@@ -23,6 +24,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     copy_saved_progress(memory_store);
     zl::World world;
     prepare_headless_world(o, world, content, memory_store);
+    zulan::story_level::keep_meaning(memory_store, content);
     auto target = screenshot_target(o, world);
     Recording recording;
     if (!recording.start(o, world, "autopilot", o.scene)) return 2;

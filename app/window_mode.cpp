@@ -16,6 +16,7 @@
 #include "engine/store/progress_store.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
+#include "game/level/story_level.hpp"
 #include "game/score/ScoreAutopilot.hpp"
 #include "game/score/gamemanager2.hpp"
 
@@ -53,6 +54,8 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     if (replay) {
         load_recorded_progress(*replay, store);
         replay->prepare(world);
+    } else {
+        zulan::story_level::keep_meaning(store, content);
     }
     zl::install_engine_systems(world, /*null_audio=*/false);
     zl::AppOptions app_options;
