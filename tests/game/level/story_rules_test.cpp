@@ -136,13 +136,12 @@ TEST(StoryRules, ALevelFileWithABadRuleIsAnErrorNamingTheField) {
     l["rating"] = "yes";
     l["hold"] = true;  // no race start here
     c.write("scenes/ride_2.json", l);
-    zl::ContentLibrary content;
+    zl::testkit::Harness h(c.root, 1);  // the engine's types, for the stage's check
     std::vector<std::string> errors;
-    content.load(c.root, errors);
-    const zl::SceneInfo* s = content.scene_by_name("ride_2");
+    const zl::SceneInfo* s = h.content().scene_by_name("ride_2");
     ASSERT_NE(s, nullptr);
     zl::log::set_quiet(true);
-    content.read_scene(*s, errors);
+    h.content().read_scene(*s, errors);
     zl::log::set_quiet(false);
     const std::string all = joined(errors);
     for (const char* says : {"ride_2.json: /gift: expected a gift key (\"gift\", \"gift1\", "
