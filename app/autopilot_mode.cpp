@@ -11,6 +11,7 @@
 #include "engine/store/progress_store.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
+#include "game/level/story_level.hpp"
 #include "game/score/ScoreAutopilot.hpp"
 #include "game/score/gamemanager2.hpp"
 
@@ -23,14 +24,22 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     copy_saved_progress(memory_store);
     zl::World world;
     prepare_headless_world(o, world, content, memory_store);
+    zulan::story_level::keep_meaning(memory_store, content);
     auto target = screenshot_target(o, world);
     Recording recording;
     if (int rc = recording.start_and_load(o, world, "autopilot", o.scene)) return rc;
     if (world.find_first<zulan::gamemanager2>()) {
         // A score level: the physics bike's autopilot. With --frames the ride stops there (a
         // mid-ride screenshot), else at its result.
+        zulan::ScoreAutopilot::Settings score_settings;
+        if (!zulan::ScoreAutopilot::parse_policy(o.policy, score_settings)) {
+            std::fprintf(stderr, "zulan: a score level takes --policy autopilot or human:<ms>\n");
+            recording.finish();
+            return 2;
+        }
         const double max_sec = o.frames_given ? std::min(o.frames / 60.0, 600.0) : 600.0;
-        zulan::ScoreAutopilot::Run run = zulan::ScoreAutopilot::play(world, o.seed, max_sec);
+        zulan::ScoreAutopilot::Run run =
+            zulan::ScoreAutopilot::play(world, o.seed, max_sec, {}, score_settings);
         std::printf("%s\n", run.line().c_str());
         if (target) step(world, o.frames_given ? 0 : 60);
         recording.finish();
@@ -38,7 +47,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
         return 0;
     }
     zulan::Autopilot::Settings settings;
-    settings.stay_lane = o.stay_lane;
+    zulan::Autopilot::parse_policy(o.policy, o.seed, settings);
     zulan::Autopilot pilot(settings);
     zulan::AutopilotRun::Limits limits;
     if (o.frames_given) limits.max_frames = std::min(o.frames, limits.max_frames);

@@ -13,6 +13,7 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "game/level/story_level.hpp"
 
 namespace zulan::app {
 
@@ -55,6 +56,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     zl::ProgressStore store(zl::ProgressStore::default_file());
     zl::World world;
     prepare_headless_world(o, world, content, store);
+    zulan::story_level::keep_meaning(store, content);
     auto target = screenshot_target(o, world);
     Recording recording;
     if (int rc = recording.start_and_load(o, world, "headless", o.scene)) return rc;

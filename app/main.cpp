@@ -23,6 +23,7 @@
 #include "engine/scene/content.hpp"
 #include "engine/scene/content_check.hpp"
 #include "game/game_types.hpp"
+#include "game/level/story_rules.hpp"
 
 using namespace zulan::app;
 
@@ -55,7 +56,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (opts->check_content) return zl::check_content(opts->content_dir) ? 0 : 1;
+    if (opts->check_content) {
+        // The scenes and templates, then the story's rules across the build list.
+        bool ok = zl::check_content(opts->content_dir);
+        zl::ContentLibrary content;
+        std::vector<std::string> ignored;
+        content.load(opts->content_dir, ignored);
+        auto rules = zulan::story_rules::check(content);
+        for (auto& e : rules) std::fprintf(stderr, "%s\n", e.c_str());
+        if (!rules.empty())
+            std::fprintf(stderr, "check-content: %zu story rule error%s\n", rules.size(),
+                         rules.size() == 1 ? "" : "s");
+        return ok && rules.empty() ? 0 : 1;
+    }
     if (opts->expand_given) return print_expanded(*opts);
 
     if (opts->data_dir_given) zl::paths::set_data_dir_override(opts->data_dir);

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "game/autopilot/Autopilot.hpp"
+
 namespace zulan::app {
 
 namespace {
@@ -138,7 +140,9 @@ const Flag kFlags[] = {
      "the autopilot plays the ride level to its end (or ten minutes of game time) through "
      "touches and buttons, from the saved progress (never written back), and prints\n"
      "result: victory|crash|caught|out_of_fuel|failed|timeout\n"
-     "  time: <s>  coins: <earned>;\n"
+     "  time: <s>  coins: <earned>  [cause: car|truck|obstacle|bump|police|gangster|attacker|"
+     "pin|rival|fuel]  chases: <n>\n"
+     "  (cause on a lost ride; chases: the chases started against the rider);\n"
      "on a score level:\nresult: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;\n"
      "in the "
      "window the same ride frame by frame (1/60 s a frame), closing 4 s after the result",
@@ -146,21 +150,20 @@ const Flag kFlags[] = {
          o.autopilot = true;
          return std::string();
      }},
-    {"--policy", nullptr, "autopilot|stay:<lane>", true,
-     "with --autopilot: stay moves to the lane (0 the nearest) at the start and then touches "
-     "nothing (no lane change, brake, wheelie or continue)",
+    {"--policy", nullptr, "autopilot|human:<ms>|wheelie|stay:<lane>", true,
+     "with --autopilot: who plays. autopilot: the careful player; human:<ms>: the careful player "
+     "seeing the screen <ms> late (0 to 2000), with a human's uneven timing (a stand-in for a "
+     "first-time player; on a score level too); wheelie: steers and brakes like the careful "
+     "player and holds the wheelie, letting go only to brake, change lanes or cross a speed "
+     "bump; stay:<lane>: moves to the lane (0 the nearest) at the start and then touches nothing "
+     "(no lane change, brake, wheelie or continue)",
      [](Options& o, const std::string& v) {
-         if (v == "autopilot") {
-             o.stay_lane = -1;
-             return std::string();
-         }
-         int lane = -1;
-         std::from_chars_result r{nullptr, std::errc::invalid_argument};
-         if (v.rfind("stay:", 0) == 0) r = std::from_chars(v.data() + 5, v.data() + v.size(), lane);
-         auto [end, ec] = r;
-         if (ec != std::errc() || end != v.data() + v.size() || lane < 0 || lane > 3)
-             return std::string("--policy takes autopilot or stay:<lane> (lane 0 to 3)");
-         o.stay_lane = lane;
+         zulan::Autopilot::Settings s;
+         if (!zulan::Autopilot::parse_policy(v, 1, s))
+             return std::string(
+                 "--policy takes autopilot, human:<ms> (0 to 2000), wheelie or stay:<lane> (lane "
+                 "0 to 3)");
+         o.policy = v;
          return std::string();
      }},
     {"--story", nullptr, nullptr, true,
@@ -285,7 +288,8 @@ const char* kSynopsis =
     "       zulan [--size WxH] [--safe-area L,T,R,B] ...  the screen size and its insets\n"
     "       zulan --headless --scene <index|name> [--frames N] [--seed S] [--screenshot FILE]\n"
     "                        [--click PATH | --back]...\n"
-    "       zulan --headless --scene <index|name> --autopilot [--policy autopilot|stay:<lane>]\n"
+    "       zulan --headless --scene <index|name> --autopilot\n"
+    "             [--policy autopilot|human:<ms>|wheelie|stay:<lane>]\n"
     "             [--seed S] [--frames N] [--screenshot FILE]\n"
     "       zulan --scene <index|name> --autopilot [--seed S] [--frames N]   in the window\n"
     "       zulan --headless --autopilot --story [--seed S]\n"

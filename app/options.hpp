@@ -30,7 +30,9 @@ struct Options {
     bool story = false;  // --story: the whole story from "story"
     std::string expand;
     bool expand_given = false;
-    int stay_lane = -1;  // --policy stay:<lane>
+    // --policy: autopilot (careful), human:<ms>, wheelie, stay:<lane> (zulan::Autopilot::
+    // parse_policy); a score level takes autopilot and human:<ms>.
+    std::string policy = "autopilot";
     // Buttons tapped, in order, before the frames run; "" is a press of the back key.
     std::vector<std::string> clicks;
     int width = 1280, height = 720;  // --size: the window, and a headless screenshot

@@ -16,6 +16,7 @@
 #include "engine/store/progress_store.hpp"
 #include "game/autopilot/Autopilot.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
+#include "game/level/story_level.hpp"
 #include "game/score/ScoreAutopilot.hpp"
 #include "game/score/gamemanager2.hpp"
 
@@ -53,6 +54,8 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     if (replay) {
         load_recorded_progress(*replay, store);
         replay->prepare(world);
+    } else {
+        zulan::story_level::keep_meaning(store, content);
     }
     zl::install_engine_systems(world, /*null_audio=*/false);
     zl::AppOptions app_options;
@@ -68,13 +71,15 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     // --autopilot: the same ride as headless, frame by frame (fixed frame time), shown in the
     // window; the result line is printed when it comes, and the end panels stay up for 4 s.
     zulan::Autopilot::Settings pilot_settings;
-    pilot_settings.stay_lane = o.stay_lane;
+    zulan::Autopilot::parse_policy(o.policy, o.seed, pilot_settings);
     zulan::Autopilot pilot(pilot_settings);
     zulan::AutopilotRun run;
     zulan::AutopilotRun::Limits limits;
     if (o.frames_given) limits.max_frames = std::min(o.frames, limits.max_frames);
     // A score level: the physics bike's autopilot, to the same result line as headless.
-    zulan::ScoreAutopilot score_pilot(o.seed);
+    zulan::ScoreAutopilot::Settings score_settings;
+    zulan::ScoreAutopilot::parse_policy(o.policy, score_settings);  // the careful one otherwise
+    zulan::ScoreAutopilot score_pilot(o.seed, score_settings);
     zulan::ScoreAutopilot::Run score_run;
     bool score_level = false;
     const double score_max_sec = o.frames_given ? std::min(o.frames / 60.0, 600.0) : 600.0;

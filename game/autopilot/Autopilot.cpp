@@ -1,6 +1,7 @@
 #include "game/autopilot/Autopilot.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,6 +16,7 @@
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/player.hpp"
 #include "game/story/chock.hpp"
+#include "game/story/lvl_9.hpp"
 #include "game/traffic/Gangester.hpp"
 #include "game/traffic/car.hpp"
 #include "game/traffic/carpolice.hpp"
@@ -32,15 +34,18 @@ constexpr float kNever = 1e6f;
 // Contact extents are padded by this on both sides, units: the rider's box grows in a wheelie and
 // trigger contacts begin on touching, not on overlap.
 constexpr float kGapPad = 0.3f;
+// A lane is not moved into while something stands this close behind the rider's rear in it,
+// units: the ride glides across for a few frames, and its box would meet the thing's on the way.
+constexpr float kTailPad = 1.5f;
 // Things farther than this behind or ahead of the rider are not looked at, units.
 constexpr float kLookAhead = 80;
-// A parked police car this close ahead of the screen's right edge counts as on screen, units.
-constexpr float kPoliceAhead = 6;
 // Out of fuel this long without a reload or a continue is a result anyway, s (the countdown
 // empties in 5 s).
 constexpr float kOutOfFuelWaitSec = 6.5f;
 // Frames between two scans for buttons that were not found.
 constexpr uint64_t kRescanFrames = 30;
+// A fall this soon after a stun ended is the stun's doing: the rider could not steer, s.
+constexpr double kStunAfterSec = 1;
 
 bool shown(const zl::Ref<zl::GameObject>& o) {
     return o && o->active_in_hierarchy();
@@ -109,10 +114,92 @@ const char* Autopilot::result_name(Result r) {
     return "running";
 }
 
+bool Autopilot::parse_policy(const std::string& name, uint64_t seed, Settings& s) {
+    auto number = [&](size_t from, int lo, int hi, int& out) {
+        const char* b = name.data() + from;
+        const char* e = name.data() + name.size();
+        auto [end, ec] = std::from_chars(b, e, out);
+        return b != e && ec == std::errc() && end == e && out >= lo && out <= hi;
+    };
+    Settings out = s;
+    out.stay_lane = -1;
+    out.delay_sec = 0;
+    out.hold_wheelie = false;
+    out.noise_seed = seed;
+    if (name == "autopilot" || name == "careful") {
+    } else if (name == "wheelie") {
+        out.hold_wheelie = true;
+    } else if (name.rfind("human:", 0) == 0) {
+        int ms = 0;
+        if (!number(6, 0, 2000, ms)) return false;
+        out.delay_sec = float(ms) / 1000.0f;
+    } else if (name.rfind("stay:", 0) == 0) {
+        int lane = 0;
+        if (!number(5, 0, 3, lane)) return false;
+        out.stay_lane = lane;
+    } else {
+        return false;
+    }
+    s = out;
+    return true;
+}
+
+uint64_t Autopilot::next_random() {
+    // splitmix64: the same numbers on every platform.
+    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+const Autopilot::View& Autopilot::perceived(double now) {
+    if (settings_.delay_sec <= 0) return view_;
+    if (redraw_at_ < 0) rng_ = settings_.noise_seed * 0xD1B54A32D192ED03ull + 0x8CB92BA72F3D8DD7ull;
+    auto unit = [&] { return float(next_random() >> 40) / float(1ull << 24); };
+    if (now >= redraw_at_) {
+        lateness_ = 0.75f + 0.75f * unit();
+        redraw_at_ = now + 0.4 + 0.4 * unit();
+    }
+    seen_.push_back({now, view_});
+    const double then = now - double(settings_.delay_sec * lateness_);
+    // The newest frame seen at or before then (the oldest kept while the run is younger).
+    size_t keep = 0;
+    while (keep + 1 < seen_.size() && seen_[keep + 1].time <= then) ++keep;
+    // Frames older than the longest lateness are of no more use.
+    const double oldest = now - double(settings_.delay_sec) * 1.5 - 0.1;
+    size_t drop = 0;
+    while (drop < keep && seen_[drop].time < oldest) ++drop;
+    perceived_ = seen_[keep].view;
+    seen_.erase(seen_.begin(), seen_.begin() + long(drop));
+    // What the player knows of itself, it knows now.
+    const View& v = view_;
+    perceived_.found = v.found;
+    perceived_.lanes = v.lanes;
+    perceived_.lane = v.lane;
+    perceived_.wheelie = v.wheelie;
+    perceived_.braking = v.braking;
+    perceived_.fallen = v.fallen;
+    perceived_.can_brake = v.can_brake;
+    perceived_.fuel = v.fuel;
+    perceived_.out_of_fuel = v.out_of_fuel;
+    perceived_.coins = v.coins;
+    return perceived_;
+}
+
 // ---------------------------------------------------------------------------------------------
 // the policy
 
-float Autopilot::clearance(const View& v, int lane, bool fast) {
+float Autopilot::bump_clearance(const View& v) {
+    float best = kNever;
+    for (const Thing& b : v.bumps) {
+        if (b.x1 + kGapPad < v.x0) continue;
+        float gap = std::max(0.0f, b.x0 - kGapPad - v.x1);
+        best = std::min(best, gap <= 0 ? 0 : (v.speed > 1e-3f ? gap / v.speed : kNever));
+    }
+    return best;
+}
+
+float Autopilot::clearance(const View& v, int lane, bool fast, bool bumps) {
     const float ahead_speed = fast ? std::max(v.speed, v.max_speed) : v.speed;
     float best = kNever;
     for (const Thing& h : v.hazards) {
@@ -122,14 +209,24 @@ float Autopilot::clearance(const View& v, int lane, bool fast) {
             float closing = ahead_speed - h.speed;
             if (closing > 1e-3f) t = (h.x0 - kGapPad - v.x1) / closing;
         } else if (h.x1 + kGapPad < v.x0) {
-            // Something behind catches up only if it is faster than the rider is now.
+            // Something behind catches up only if it is faster than the rider is now; in
+            // another lane it is in the way while just behind.
             float closing = h.speed - v.speed;
-            if (closing > 1e-3f) t = (v.x0 - h.x1 - kGapPad) / closing;
+            if (lane != v.lane && h.x1 + kTailPad > v.x0)
+                t = 0;
+            else if (closing > 1e-3f)
+                t = (v.x0 - h.x1 - kGapPad) / closing;
         } else {
             t = 0;
         }
         best = std::min(best, t);
     }
+    if (bumps)
+        for (const Thing& b : v.bumps) {
+            float closing = ahead_speed;
+            if (b.x1 + kGapPad < v.x0 || closing <= 1e-3f) continue;
+            best = std::min(best, std::max(0.0f, b.x0 - kGapPad - v.x1) / closing);
+        }
     return best;
 }
 
@@ -294,7 +391,14 @@ void choose_wheelie(const LanePlan& p, bool wheelie_now, Autopilot::Decision& d)
     float need = v.chased || Autopilot::racing(v, s)
                      ? s.wheelie_chased_sec
                      : (wheelie_now ? s.wheelie_hold_sec : s.wheelie_start_sec);
-    d.wheelie = Autopilot::clearance(v, p.cur, true) >= need;
+    d.wheelie = Autopilot::clearance(v, p.cur, true, true) >= need;
+}
+
+// The wheelie holder: down all the time but to brake, change lanes or cross a bump.
+void hold_wheelie(const LanePlan& p, Autopilot::Decision& d) {
+    const Autopilot::View& v = p.v;
+    d.wheelie = !(d.brake || v.braking || d.target_lane != p.cur ||
+                  Autopilot::bump_clearance(v) < p.s.bump_release_sec);
 }
 
 }  // namespace
@@ -328,7 +432,15 @@ Autopilot::Decision Autopilot::decide(const View& v, const Settings& s, bool whe
         if (!moved) moved = go_home(p, d);
         if (!moved) d.why = "cruise";
     }
-    choose_wheelie(p, wheelie_now, d);
+    // Past the top (a turbo) the speed falls by 5 a second: brake if it would still be there
+    // at a bump.
+    if (!d.brake && !v.braking && v.can_brake && v.speed > v.max_speed + 0.5f && !wheelie_now &&
+        bump_clearance(v) < (v.speed - v.max_speed) / 5 + 0.25f)
+        d.brake = true;
+    if (s.hold_wheelie)
+        hold_wheelie(p, d);
+    else
+        choose_wheelie(p, wheelie_now, d);
     return d;
 }
 
@@ -367,8 +479,17 @@ struct Autopilot::RoadLook {
     float dt = 0;  // game seconds since the last look; 0 on the first
     zl::Camera* cam = nullptr;
     zl::Rect view_rect;
+    float vx0 = 0, vx1 = 0;     // the x range seen: the screen's, or a window without a camera
     bool chaser_alive = false;  // a gangster or motor police: pedestrians then call nobody
     std::vector<Thing> callers;
+    std::vector<int> passed;  // lanes where something from behind was seen passing the rider
+
+    bool sees(float x0, float x1) const { return x1 >= vx0 && x0 <= vx1; }
+    bool sees(zl::GameObject& o) const {
+        float x0, x1;
+        contact_extent(o, x0, x1);
+        return sees(x0, x1);
+    }
 };
 
 // The components of one object that the road walk looks for.
@@ -455,15 +576,37 @@ void Autopilot::see_road(zl::World& w, player& p, View& v) {
     RoadLook r{v, p};
     r.gm = gm_.get();
     r.dt = last_look_time_ >= 0 ? float(now - last_look_time_) : 0;
+    // A stunned rider cannot steer: a fall during the stun (or just after) is the stun's. A
+    // homing attacker clings to the rider as its child; a pin stops it dead with its behaviour
+    // off. Looked at up to the frame the fall is first seen.
+    if (fall_time_ < 0) {
+        const char* stun = nullptr;
+        for (auto& c : p.object().children())
+            if (auto* a = c->get<zulan::chock>(); a && a->isattack) stun = "attacker";
+        if (!stun && !p.isfall && !p.enabled() && p.normal_speed == 0 && !v.out_of_fuel)
+            stun = "pin";
+        if (stun) {
+            stun_ = stun;
+            stun_until_ = now + kStunAfterSec;
+        }
+    }
     seen_x_.clear();
     if (!camera_)
         if (auto* c = zl::Camera::main(w)) camera_ = c->ref<zl::Camera>();
     r.cam = camera_.get();
-    if (r.cam) r.view_rect = r.cam->view_rect(w.input().screen_size);
     r.rx = p.object().position().x;
+    if (r.cam) {
+        r.view_rect = r.cam->view_rect(w.input().screen_size);
+        r.vx0 = r.view_rect.x;
+        r.vx1 = r.view_rect.x + r.view_rect.w;
+    } else {
+        r.vx0 = r.rx - settings_.look_behind;
+        r.vx1 = r.rx + kLookAhead;
+    }
 
     w.walk([&](zl::GameObject& o) { return see_object(o, r); });
     if (!r.chaser_alive) v.hazards.insert(v.hazards.end(), r.callers.begin(), r.callers.end());
+    see_warnings(w, v, r);
     last_x_.swap(seen_x_);
     last_look_time_ = now;
 }
@@ -497,32 +640,98 @@ bool Autopilot::see_object(zl::GameObject& o, RoadLook& r) {
     if (&o == &r.rider.object()) return false;
     RoadKinds k;
     if (!road_kinds(o, k)) return false;
+    keep_score(o, k);
     if (o.tag == "Enemy" && r.gm && r.gm->Fait_boss) see_rival(o, r);
     if (k.attacker) {
         see_attacker(o, *k.attacker, r);
         return false;  // its children are no road things
     }
-    if (k.mp) see_chaser(k.mp->isfinished, r);
-    if (k.gang) see_chaser(k.gang->isfinished, r);
+    if (k.mp) see_chaser(o, k.mp->isfinished, r);
+    if (k.gang) see_chaser(o, k.gang->isfinished, r);
     if (k.parked && !k.parked->iscreate) see_parked_police(o, r);
     if (o.tag == "bump speed") {
-        if (r.rider.normal_speed == r.rider.Max_Speed) see_speed_bump(o, r);
+        see_speed_bump(o, r);
         return true;
     }
     see_lane_thing(o, k, r);
     return true;
 }
 
-void Autopilot::see_rival(const zl::GameObject& o, RoadLook& r) {
+void Autopilot::keep_score(zl::GameObject& o, const RoadKinds& k) {
+    if (k.mp || k.gang || (k.police_car && k.police_car->followplayer)) chasers_.insert(o.id());
+}
+
+void Autopilot::see_warnings(zl::World& w, View& v, const RoadLook& r) {
+    const double now = w.time().time;
+    // The HUD's markers: a parked police car ahead ("bg_P"), a police chaser ("bg_W") or a
+    // gangster ("bg_G") off screen behind.
+    if (!icons_searched_) {
+        icons_searched_ = true;
+        const char* names[3] = {"bg_P", "bg_W", "bg_G"};
+        for (int i = 0; i < 3; ++i)
+            if (zl::GameObject* o = w.find_including_inactive(names[i]))
+                if (auto* img = o->get<zl::Image>()) icons_[i] = img->ref<zl::Image>();
+    }
+    auto lit = [](const zl::Ref<zl::Image>& r) {
+        const zl::Image* img = r.get();
+        return img && img->object().active_in_hierarchy() && img->color.a > 0;
+    };
+    if (lit(icons_[0])) v.police_watching = true;
+    if (lit(icons_[1]) || lit(icons_[2])) v.chased = true;
+
+    // A truck warning: each icon it shows stands beside the lane the truck comes in.
+    if (!truck_warning_ && !truck_warning_searched_) {
+        truck_warning_searched_ = true;
+        if (auto* script = w.find_first<lvl_9>(true))
+            if (script->warrning_car) truck_warning_ = script->warrning_car;
+    }
+    Gamemanager* gm = gm_.get();
+    zl::GameObject* warning = truck_warning_.get();
+    if (warning && r.cam && gm && !gm->waypoints.empty()) {
+        const zl::Vec2 screen = w.input().screen_size;
+        for (auto& icon : warning->children()) {
+            if (!icon->active_in_hierarchy()) continue;
+            auto* rt = icon->get<zl::RectTransform>();
+            if (!rt) continue;
+            zl::Rect c = rt->canvas_rect();
+            zl::Vec2 at = r.cam->screen_to_world(
+                zl::canvas_to_screen(w, {c.x + c.w / 2, c.y + c.h / 2}), screen);
+            int lane = 0;
+            for (int l = 1; l < v.lanes && l < int(gm->waypoints.size()); ++l)
+                if (std::abs(gm->waypoints[size_t(l)].y - at.y) <
+                    std::abs(gm->waypoints[size_t(lane)].y - at.y))
+                    lane = l;
+            warned_until_[lane] = now + settings_.warning_memory_sec;
+        }
+    }
+    for (int l : r.passed)
+        if (l >= 0 && l < 4) warned_until_[l] = -1;
+    for (int l = 0; l < v.lanes && l < 4; ++l) {
+        if (warned_until_[l] < now) continue;
+        Thing t;
+        t.lane = l;
+        t.x1 = std::min(r.vx0, v.x0 - kGapPad - 0.01f);
+        t.x0 = t.x1 - 4;
+        t.speed = v.speed + settings_.warned_closing;
+        v.hazards.push_back(t);
+    }
+}
+
+void Autopilot::see_rival(zl::GameObject& o, RoadLook& r) {
+    // A boss race is known from its start; the rival is where it was last seen.
     r.v.race = true;
-    r.v.rival_gap = o.position().x - r.rx;
+    if (r.sees(o)) {
+        rival_seen_ = true;
+        rival_gap_seen_ = o.position().x - r.rx;
+    }
+    r.v.rival_gap = rival_seen_ ? rival_gap_seen_ : kLookAhead;
 }
 
 void Autopilot::see_attacker(zl::GameObject& o, const zulan::chock& attacker, RoadLook& r) {
     // Head-on in the lane it locked on to; once it clings it is no road thing.
     auto* sr = o.get<zl::SpriteRenderer>();
     int l = sr ? lane_of_layer(sr->sorting_layer) : -1;
-    if (!attacker.isattack && l >= 0 && l < r.v.lanes) {
+    if (!attacker.isattack && l >= 0 && l < r.v.lanes && r.sees(o)) {
         Thing t;
         float x = o.position().x;
         t.x0 = x - 0.45f;
@@ -533,31 +742,23 @@ void Autopilot::see_attacker(zl::GameObject& o, const zulan::chock& attacker, Ro
     }
 }
 
-void Autopilot::see_chaser(bool finished, RoadLook& r) {
+void Autopilot::see_chaser(zl::GameObject& o, bool finished, RoadLook& r) {
     r.chaser_alive = true;
     if (finished)
         r.v.caught = true;
-    else
+    else if (r.sees(o))
         r.v.chased = true;
 }
 
-void Autopilot::see_parked_police(const zl::GameObject& o, RoadLook& r) {
-    float x = o.position().x;
-    bool near = r.cam ? (x > r.view_rect.x - 2 && x < r.view_rect.x + r.view_rect.w + kPoliceAhead)
-                      : (x > r.rx - 12 && x < r.rx + 20);
-    if (near) r.v.police_watching = true;
+void Autopilot::see_parked_police(zl::GameObject& o, RoadLook& r) {
+    if (r.sees(o)) r.v.police_watching = true;
 }
 
 void Autopilot::see_speed_bump(zl::GameObject& o, RoadLook& r) {
-    // A speed bump throws the rider only at exactly the wheelie's top speed, in any lane.
-    float x = o.position().x;
-    if (x > r.rx && x < r.rx + kLookAhead)
-        for (int l = 0; l < r.v.lanes; ++l) {
-            Thing t;
-            contact_extent(o, t.x0, t.x1);
-            t.lane = l;
-            r.v.hazards.push_back(t);
-        }
+    // A speed bump throws a rider at or past the wheelie's top speed, in any lane.
+    Thing t;
+    contact_extent(o, t.x0, t.x1);
+    if (o.position().x > r.rx && r.sees(t.x0, t.x1)) r.v.bumps.push_back(t);
 }
 
 void Autopilot::see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& r) {
@@ -568,12 +769,10 @@ void Autopilot::see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& 
     const bool is_pin = o.tag == "pin";
     const bool is_turbo = o.tag == "turbo";
     if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo) return;
-    float x = o.position().x;
-    if (x < r.rx - settings_.look_behind || x > r.rx + kLookAhead) return;
-
     Thing t;
     contact_extent(o, t.x0, t.x1);
-    t.speed = speed_of(o, x, r.dt);
+    if (!r.sees(t.x0, t.x1)) return;
+    t.speed = speed_of(o, o.position().x, r.dt);
     // Lane rules as the contacts test them: a car by the first sprite in its hierarchy, the
     // others by the sprite on the object itself.
     zl::SpriteRenderer* s = is_car ? first_sprite(o) : o.get<zl::SpriteRenderer>();
@@ -594,6 +793,8 @@ void Autopilot::see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& 
     } else if (is_turbo) {
         r.v.turbos.push_back(t);
     } else {
+        // Something from behind that has gone past the rider (a truck it was warned of).
+        if (is_car && t.x0 > r.v.x1 && t.speed > r.v.speed + 1) r.passed.push_back(t.lane);
         r.v.hazards.push_back(t);
     }
 }
@@ -602,7 +803,8 @@ bool Autopilot::see_car(const RoadKinds& k, Thing& t, RoadLook& r) {
     if (vvv* police_car = k.police_car) {
         if (police_car->isfinished) r.v.caught = true;
         if (police_car->followplayer) {
-            // A chasing police car takes the rider's lane whatever it does.
+            // A chasing police car takes the rider's lane whatever it does (off screen the HUD's
+            // icon tells of it).
             if (!police_car->isfinished) r.v.chased = true;
             return false;
         }
@@ -631,6 +833,31 @@ float Autopilot::speed_of(zl::GameObject& o, float x, float dt) {
     auto it = last_x_.find(o.id());
     if (it == last_x_.end() || dt <= 0) return 0.0f;
     return (x - it->second) / dt;
+}
+
+void Autopilot::name_cause() {
+    switch (result_) {
+        case Running:
+        case Victory:
+            cause_.clear();
+            return;
+        case Failed:
+            cause_ = "rival";
+            return;
+        case OutOfFuel:
+            cause_ = "fuel";
+            return;
+        case Crash:
+        case Caught:
+            break;
+    }
+    const player* p = rider_.get();
+    if (stun_ && fall_time_ >= 0 && fall_time_ <= stun_until_)
+        cause_ = stun_;
+    else if (p && p->fall_cause)
+        cause_ = p->fall_cause;
+    else
+        cause_ = "unknown";
 }
 
 void Autopilot::update_result(zl::World& w) {
@@ -662,11 +889,11 @@ void Autopilot::update_result(zl::World& w) {
         saw_out_of_fuel_ = false;
     }
     if (view_.fallen) {
+        if (fall_time_ < 0) fall_time_ = now;
         if (view_.caught) {
             result_ = Caught;
             return;
         }
-        if (fall_time_ < 0) fall_time_ = now;
         if ((gm && shown(gm->panel_gameOver)) || now - fall_time_ > settings_.fall_panel_wait_sec)
             result_ = Crash;
     }
@@ -781,6 +1008,7 @@ void Autopilot::step(zl::World& w) {
             zl::log::warn(
                 "autopilot: the level was left without a known end; counted as out of fuel");
         result_ = OutOfFuel;
+        name_cause();
         swipe_stage_ = 0;
         wheelie_down_ = false;
         return;
@@ -790,6 +1018,7 @@ void Autopilot::step(zl::World& w) {
     look(w);
     update_result(w);
     if (result_ != Running) {
+        name_cause();
         end_input(w);
         return;
     }
@@ -798,7 +1027,7 @@ void Autopilot::step(zl::World& w) {
         decision_.target_lane = std::clamp(settings_.stay_lane, 0, std::max(0, view_.lanes - 1));
         decision_.why = "stay";
     } else {
-        decision_ = decide(view_, settings_, wheelie_down_);
+        decision_ = decide(perceived(w.time().time), settings_, wheelie_down_);
     }
     act(w);
 }

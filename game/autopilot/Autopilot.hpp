@@ -5,8 +5,9 @@
 // a finger drives.
 //
 // Call step(world) once per frame, before world.frame(). Each step:
-//   1. sees the level: the rider tagged "Player", the level manager, the lanes, what is on the road
-//      (one walk over the scene), and updates the result;
+//   1. sees the level as a player does: the rider tagged "Player", the HUD (fuel bar, coins, the
+//      chaser icon "bg_W", a level script's truck warning), and of the road only what the main
+//      camera shows (one walk over the scene), and updates the result;
 //   2. decides (decide(), a pure function of what it saw, tested on its own);
 //   3. acts: advances the swipe in progress or starts one, presses or releases a button.
 //
@@ -16,6 +17,13 @@
 //
 // Lanes here count like the rider's waypoints: 0 is the nearest lane (sorting layer "4"), larger is
 // farther; lane i is layer "4 - i".
+//
+// What it sees: a road thing counts once its contact extent is on screen (without a camera, up to
+// look_behind units behind and 80 ahead). Off screen it knows only what the HUD says: a parked
+// police car ahead while "bg_P" shows, a chaser behind while "bg_W" or "bg_G" shows; a truck coming
+// from behind in the lane at the height of a shown truck warning, remembered (a thing just behind
+// the screen's left edge, closing at warned_closing) until a truck is seen passing in that lane or
+// warning_memory_sec have gone; in a boss race, the rival where it was last seen.
 //
 // The policy (decide), each frame, on the lane's clearance: the seconds until the rider meets
 // a car or obstacle in that lane at the closing speed (things ahead that are slower, things
@@ -40,8 +48,10 @@
 //   - pins and dropped boxes ("pin") are standing hazards in their lane; a homing attacker
 //     (chock) is a hazard coming head-on in the lane it locked on to, so the rider leaves that
 //     lane before it arrives (it then misses) or, with nowhere to go, waits out the stun;
-//     trucks are seen coming from behind (up to look_behind units); a speed bump is a hazard in
-//     every lane only at exactly the wheelie's top speed (the one speed it throws the rider at);
+//     trucks are seen coming from behind (up to look_behind units); a speed bump lies across
+//     every lane and throws a rider at or above the wheelie's top speed: the wheelie is let go
+//     before it (the speed then falls below the top at once), and a rider past the top (a turbo)
+//     that would still be there at the bump brakes;
 //   - in a boss race, while the rival is ahead or close behind, the rider takes shorter
 //     wheelie clearances and goes for turbo pickups the way it goes for fuel cans.
 //
@@ -51,10 +61,31 @@
 // panel is shown (or no panel came within fall_panel_wait_sec); out of fuel when the level is
 // reloaded (the countdown ran out) or stays out of fuel past the countdown.
 //
-// Deterministic: no wall clock, no random draws (the world's random stream stays the game's).
+// A lost ride names its cause (cause()): what threw or caught the rider (the rider's
+// `fall_cause`: car, truck, obstacle, bump, police, gangster), or the stun it was in when it fell
+// (attacker: a homing attacker clinging; pin: a pin's stop), rival for a lost race, fuel for an
+// empty tank. chases() counts the chases started against the rider: each police car in traffic
+// that took up the chase, each motor police unit and each gangster that came out. Both are read
+// from the whole scene, not only what the policy sees.
+//
+// The players it stands for (Settings):
+//   - careful (the default): sees the screen as it is;
+//   - human (delay_sec > 0, "--policy human:<ms>"): the careful player seeing the road late, a
+//     stand-in for a first-time player: each frame it decides on the screen as it was delay_sec
+//     x f ago, f drawn from [0.75, 1.5] and drawn again every 0.4 to 0.8 s of game time (reaction
+//     times vary, and run long more often than short); what it knows of itself (its lane, the
+//     wheelie and brake it holds, the HUD's fuel and coins) it knows now;
+//   - wheelie (hold_wheelie, "--policy wheelie"): steers and brakes like the careful player and
+//     holds the wheelie from its first chance on, letting go only while it brakes, changes lanes
+//     or has a speed bump within bump_release_sec, and pressing again once past;
+//   - stay (stay_lane): takes one lane and then touches nothing.
+//
+// Deterministic: no wall clock; the human model draws from its own generator seeded with
+// noise_seed, never from the world's (the world's random stream stays the game's).
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/input.hpp"
@@ -115,7 +146,24 @@ class Autopilot {
         // then touch nothing: no lane change, brake, wheelie or continue. A level that such a
         // player wins pays for sitting still.
         int stay_lane = -1;
+        // The human model: the road is seen this late, s (0: at once), with timing noise drawn
+        // from a generator seeded with noise_seed.
+        float delay_sec = 0;
+        uint64_t noise_seed = 1;
+        // The wheelie holder: hold the wheelie except to brake, change lanes or cross a bump
+        // nearer than bump_release_sec at the speed now.
+        bool hold_wheelie = false;
+        float bump_release_sec = 1.0f;
+        // A truck warning is remembered this long, s, as a thing closing from just behind the
+        // screen at this many units/s over the rider's speed.
+        float warning_memory_sec = 15;
+        float warned_closing = 6;
     };
+
+    // A policy by name, as the command line gives it: "autopilot" (or "careful"),
+    // "human:<ms>" (ms 0 to 2000), "wheelie", "stay:<lane>" (0 to 3). False, with s untouched,
+    // for anything else. The seed is the human model's noise seed.
+    static bool parse_policy(const std::string& name, uint64_t seed, Settings& s);
 
     // Something on the road the rider must not meet in its lane. x0/x1 is its contact extent,
     // speed its forward speed, units/s.
@@ -151,6 +199,7 @@ class Autopilot {
         float rival_gap = 0;         // rival x minus rider x, units (race only)
         std::vector<Thing> turbos;   // turbo pickups not yet taken
         std::vector<Thing> hazards;  // cars and obstacles (and pedestrians who call a gangster)
+        std::vector<Thing> bumps;    // speed bumps ahead (lane unused: they lie across the road)
         std::vector<Thing> fuel_cans;
     };
 
@@ -176,6 +225,10 @@ class Autopilot {
     // Saved "coin" now minus at the first step that saw the level.
     int coins_earned() const { return coins_now_ - coins_start_; }
     int lane_changes() const { return swipes_; }
+    // What ended a lost ride (see above): "" while running and after a victory; "unknown" for a
+    // fall the game gave no cause for.
+    const std::string& cause() const { return cause_; }
+    int chases() const { return int(chasers_.size()); }
     const View& view() const { return view_; }
     const Decision& decision() const { return decision_; }
     const Settings& settings() const { return settings_; }
@@ -184,8 +237,13 @@ class Autopilot {
 
     // The policy. Seconds until the rider meets something in the lane at its speed (a large
     // number when never); the hazard list decides, and `fast` plans with the wheelie's top speed.
-    static float clearance(const View& v, int lane, bool fast = false);
+    // With `bumps`, speed bumps count too (they lie across every lane, so they decide the
+    // wheelie, never the lane).
+    static float clearance(const View& v, int lane, bool fast = false, bool bumps = false);
     static Decision decide(const View& v, const Settings& s, bool wheelie_now);
+    // Seconds until the rider reaches the nearest speed bump ahead at its speed now (a large
+    // number when none).
+    static float bump_clearance(const View& v);
     // A boss race whose rival is ahead of the rider or close behind it.
     static bool racing(const View& v, const Settings& s);
     // Adds, for each car about to meet a slower thing in its lane within `within_sec`, ghosts in
@@ -198,7 +256,11 @@ class Autopilot {
         int list = 0;  // 0 on_click, 1 on_press, 2 on_release
     };
 
-    struct RoadLook;   // what one walk over the road carries along
+    struct RoadLook;  // what one walk over the road carries along
+    struct Seen {     // one frame's view, kept for the human model
+        double time = 0;
+        View view;
+    };
     struct RoadKinds;  // the components of one road object that count
 
     bool bind(zl::World& w);
@@ -207,16 +269,22 @@ class Autopilot {
     void see_lanes(zl::World& w, View& v);  // how many lanes, and the quiet one
     void see_rider(player& p, View& v);     // its lane, extent, speeds, wheelie, brake, fall
     void see_fuel_and_coins(zl::World& w, View& v);
+    // The HUD's markers and truck warnings, after the road walk.
+    void see_warnings(zl::World& w, View& v, const RoadLook& r);
+    // The view the policy decides on: now, or for the human model the one of a moment ago with
+    // what the player knows of itself now.
+    const View& perceived(double now);
+    uint64_t next_random();
     // One walk over the scene: everything on the road, by kind.
     void see_road(zl::World& w, player& p, View& v);
     // The walk's step for one object; false skips its children.
     bool see_object(zl::GameObject& o, RoadLook& r);
     // False for the HUD: nothing under a canvas is on the road.
     bool road_kinds(zl::GameObject& o, RoadKinds& k) const;
-    void see_rival(const zl::GameObject& o, RoadLook& r);  // the boss race's rival
+    void see_rival(zl::GameObject& o, RoadLook& r);  // the boss race's rival
     void see_attacker(zl::GameObject& o, const zulan::chock& attacker, RoadLook& r);
-    void see_chaser(bool finished, RoadLook& r);  // motor police or gangster
-    void see_parked_police(const zl::GameObject& o, RoadLook& r);
+    void see_chaser(zl::GameObject& o, bool finished, RoadLook& r);  // motor police or gangster
+    void see_parked_police(zl::GameObject& o, RoadLook& r);
     void see_speed_bump(zl::GameObject& o, RoadLook& r);
     // Traffic, obstacles, pins, fuel cans, turbos and calling pedestrians in reach.
     void see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& r);
@@ -226,6 +294,10 @@ class Autopilot {
     // Forward speed of a road thing at x: its physics body's, else from its last seen x.
     float speed_of(zl::GameObject& o, float x, float dt);
     void update_result(zl::World& w);
+    // The cause of the result just set.
+    void name_cause();
+    // Chasers and stuns, looked at over the whole scene whatever the policy sees.
+    void keep_score(zl::GameObject& o, const RoadKinds& k);
     void act(zl::World& w);
     void find_buttons(zl::World& w);
     // Works the first shown button bound to the handler (or named after it); false if none.
@@ -260,6 +332,30 @@ class Autopilot {
     double time_sec_ = 0;
     int coins_start_ = 0;
     int coins_now_ = 0;
+
+    std::string cause_;
+    // Ids of the chasers seen chasing.
+    std::unordered_set<uint64_t> chasers_;
+    // The stun the rider is in, and until when it counts for a fall, game time.
+    const char* stun_ = nullptr;
+    double stun_until_ = -1;
+
+    // The HUD: its markers "bg_P", "bg_W", "bg_G", the level script's truck warning.
+    zl::Ref<zl::Image> icons_[3];
+    bool icons_searched_ = false;
+    zl::Ref<zl::GameObject> truck_warning_;
+    bool truck_warning_searched_ = false;
+    double warned_until_[4] = {-1, -1, -1, -1};  // a truck warned of in the lane, until then
+    // The rival where it was last seen, rival x minus rider x.
+    bool rival_seen_ = false;
+    float rival_gap_seen_ = 0;
+    // The human model: the frames seen, oldest first; the lateness now and when it is drawn
+    // again.
+    std::vector<Seen> seen_;
+    View perceived_;
+    uint64_t rng_ = 0;
+    float lateness_ = 1;
+    double redraw_at_ = -1;
 
     bool saw_out_of_fuel_ = false;
     double fuel_out_since_ = 0;

@@ -6,7 +6,10 @@ namespace zulan {
 
 std::string AutopilotRun::line() const {
     const char* name = timed_out ? "timeout" : Autopilot::result_name(result);
-    return fmt::format("result: {}  time: {:.2f}  coins: {}", name, time_sec, coins);
+    std::string out = fmt::format("result: {}  time: {:.2f}  coins: {}", name, time_sec, coins);
+    if (!timed_out && !cause.empty()) out += fmt::format("  cause: {}", cause);
+    out += fmt::format("  chases: {}", chases);
+    return out;
 }
 
 bool AutopilotRun::before_frame(zl::World& w, Autopilot& ap, const Limits& limits, double start) {
@@ -21,6 +24,8 @@ bool AutopilotRun::before_frame(zl::World& w, Autopilot& ap, const Limits& limit
     result = ap.result();
     time_sec = timed_out ? w.time().time - start : ap.time_sec();
     coins = ap.coins_earned();
+    cause = ap.cause();
+    chases = ap.chases();
     return false;
 }
 

@@ -25,8 +25,12 @@ struct AutopilotRun {
     int coins = 0;        // coins earned
     int frames = 0;
     bool no_rider = false;  // the scene never showed a rider tagged "Player"
+    std::string cause;      // what ended a lost ride (Autopilot::cause()); "" otherwise
+    int chases = 0;         // chases started against the rider
 
-    // "result: victory  time: 84.32  coins: 37" ("result: timeout" when capped).
+    // "result: victory  time: 84.32  coins: 37  chases: 0" ("result: timeout" when capped); a
+    // lost ride names its cause before the chases: "result: crash  time: 12.05  coins: 3
+    // cause: car  chases: 1".
     std::string line() const;
 
     // The part of a frame before World::frame: the autopilot's step, then the checks that end

@@ -371,7 +371,8 @@ class Expansion {
 
     bool find_stage() { return st_.find({}); }
     void theme(const json& themes);
-    void gift();
+    void victory_offers();
+    void race_hold();
     void length_boss_music();
     void traffic();
     void odds_and_police();
@@ -428,19 +429,47 @@ void Expansion::theme(const json& themes) {
     if (const json* road = theme_name(*t, "road")) tile_ = road->get<std::string>();
 }
 
-// The gift is the level manager's by build index; the level file says which it expects, so a
-// level moved in the build list is caught.
-void Expansion::gift() {
-    if (!level_.contains("gift")) return;
-    const json& g = level_["gift"];
-    const char* pays = Gamemanager::gift_key(ctx_.build_index());
-    std::string says = g.is_string() ? g.get<std::string>() : "";
-    if (!g.is_null() && !g.is_string())
-        ctx_.error("/gift", "expected a gift key or null, not " + zl::describe_json(g));
-    else if (says != (pays ? pays : ""))
-        ctx_.error("/gift", "build index " + std::to_string(ctx_.build_index()) + " pays " +
-                                (pays ? "\"" + std::string(pays) + "\"" : "no gift") +
-                                ", the level says " + (g.is_null() ? "none" : "\"" + says + "\""));
+// What a victory offers: the one-time gift, the rating panel, the extra panel. They are the
+// level's, wherever it stands in the build list (story_rules checks the list pays each gift
+// once).
+void Expansion::victory_offers() {
+    if (level_.contains("gift")) {
+        const json& g = level_["gift"];
+        std::string known;
+        bool ok = g.is_null();
+        for (const char* k : Gamemanager::kGifts) {
+            known += std::string(known.empty() ? "" : ", ") + "\"" + k + "\"";
+            if (g.is_string() && g.get<std::string>() == k) ok = true;
+        }
+        if (!ok)
+            ctx_.error("/gift",
+                       "expected a gift key (" + known + ") or null, not " + zl::describe_json(g));
+        else if (g.is_string())
+            (*st_.manager)["gift"] = g;
+    }
+    if (auto on = r_.boolean(level_, "rating", "")) (*st_.manager)["rating_panel"] = *on;
+    if (auto on = r_.boolean(level_, "extra", "")) (*st_.manager)["extra_panel"] = *on;
+}
+
+// The race hold goes on the level's race start (a lvl_9 among its own objects).
+void Expansion::race_hold() {
+    auto on = r_.boolean(level_, "hold", "");
+    if (!on || !*on) return;
+    json* start = nullptr;
+    std::function<void(json&)> visit = [&](json& o) {
+        if (start || !o.is_object()) return;
+        if (o.contains("components") && o["components"].is_array())
+            for (auto& c : o["components"])
+                if (c.is_object() && c.value("type", "") == "lvl_9") start = &c;
+        if (o.contains("children") && o["children"].is_array())
+            for (auto& k : o["children"]) visit(k);
+    };
+    for (auto& o : st_.scene["objects"]) visit(o);
+    if (!start) {
+        ctx_.error("/hold", "no race start to hold: the level has no lvl_9");
+        return;
+    }
+    (*start)["hold"] = true;
 }
 
 void Expansion::length_boss_music() {
@@ -608,10 +637,11 @@ void Expansion::remove_sun() {
 }  // namespace
 
 std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx) {
-    Reader(ctx).keys(level, "", {"format",      "expand",  "theme",   "length",       "music",
-                                 "boss",        "traffic", "odds",    "obstacles",    "pedestrians",
-                                 "police",      "turbos",  "hazards", "gift",         "rival",
-                                 "rival_title", "script",  "objects", "add_children", "overrides"});
+    Reader(ctx).keys(level, "",
+                     {"format",      "expand", "theme",     "length",       "music",    "boss",
+                      "traffic",     "odds",   "obstacles", "pedestrians",  "police",   "turbos",
+                      "hazards",     "gift",   "rating",    "extra",        "hold",     "rival",
+                      "rival_title", "script", "objects",   "add_children", "overrides"});
     const zl::ContentLibrary& content = ctx.content();
     bool stage_clean = false;
     const json* base = ctx.data(
@@ -627,7 +657,7 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
     Expansion x(level, ctx, *base);
     if (!x.find_stage()) return std::nullopt;
     x.theme(*themes);
-    x.gift();
+    x.victory_offers();
     x.length_boss_music();
     x.traffic();
     x.odds_and_police();
@@ -635,6 +665,7 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
     x.turbos();
     x.placed_hazards();
     x.extra_objects();
+    x.race_hold();
     x.overrides();
     x.remove_sun();
     return x.take();

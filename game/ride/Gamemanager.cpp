@@ -21,6 +21,7 @@
 #include "engine/text/digits.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "game/level/story_level.hpp"
 #include "game/ride/CoinV.hpp"
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/motor_manager.hpp"
@@ -85,8 +86,7 @@ void Gamemanager::start() {
     zl::World& w = world();
     w.time().target_frame_rate = 60;
     // "level" records the furthest story scene entered; story level n sits at build index n + 2.
-    int reached = w.scenes().active_index() - 2;
-    if (reached > w.store().get_int("level")) w.store().set_int("level", reached);
+    story_level::reach(w, w.scenes().active_index());
 }
 
 void Gamemanager::update() {
@@ -280,15 +280,13 @@ void Gamemanager::finish_victory() {
     bar_Skiil_manag = true;
     if (auto* s = sounds.get()) s->Stop("bar_skill");
 
-    // One-time gifts, the rating offer and the extra panel, by the level just won.
-    const int b = w.scenes().active_index();
+    // One-time gifts, the rating offer and the extra panel, as the level offers them.
     if (pay_gift()) {
         queue_after_victory(panel_Gift);
         show_victory_coin();
     }
-    if ((b == 6 || b == 15 || b == 22) && !w.store().has("star")) queue_after_victory(panel_star);
-    if (b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27)
-        queue_after_victory(Panel_tapsell);
+    if (rating_panel && !w.store().has("star")) queue_after_victory(panel_star);
+    if (extra_panel) queue_after_victory(Panel_tapsell);
     // The victory panel steps aside while they show, and comes back after the last with its
     // wheelie coins flying to the counter.
     if (after_victory_.empty()) {
@@ -302,8 +300,7 @@ void Gamemanager::finish_victory() {
 
 bool Gamemanager::pay_gift() {
     zl::ProgressStore& s = world().store();
-    const char* gift = gift_key(world().scenes().active_index());
-    if (!gift || s.has(gift)) return false;
+    if (gift.empty() || s.has(gift)) return false;
     s.set_int(gift, 1);
     add_coins(s, 100);
     return true;
@@ -323,19 +320,6 @@ void Gamemanager::settle_skill_phase() {
     s.set_float("skill", value_bar);
     bar_Skiil_manag = true;
     pay_gift();
-}
-
-const char* Gamemanager::gift_key(int build_index) {
-    switch (build_index) {
-        case 5:
-            return "gift";
-        case 13:
-            return "gift1";
-        case 18:
-            return "gift2";
-        default:
-            return nullptr;
-    }
 }
 
 void Gamemanager::queue_after_victory(zl::Ref<zl::GameObject> panel) {
@@ -685,6 +669,9 @@ void Gamemanager::on_destroy() {
 
 void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
     d.field("Fait_boss", &Gamemanager::Fait_boss)
+        .field("gift", &Gamemanager::gift)
+        .field("rating_panel", &Gamemanager::rating_panel)
+        .field("extra_panel", &Gamemanager::extra_panel)
         .field("effect_moee", &Gamemanager::effect_moee)
         .field("mount_target", &Gamemanager::mount_target)
         .field("panel_move", &Gamemanager::panel_move)

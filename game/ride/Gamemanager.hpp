@@ -1,6 +1,7 @@
 #pragma once
 // Runs a story ride level on "GameManager": display, fuel and its 200-coin continue, target bar,
 // victory or boss-race failure, game over, and the on-screen buttons.
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
@@ -14,7 +15,12 @@ class sound_manager;
 
 class Gamemanager : public zl::Behaviour {
   public:
-    bool Fait_boss = false;       // boss race: at the target the rider must be ahead of the "Enemy"
+    bool Fait_boss = false;  // boss race: at the target the rider must be ahead of the "Enemy"
+    // After a victory (the level file's "gift", "rating", "extra"): the one-time gift this level
+    // pays ("gift", "gift1", "gift2"; "" none), the rating panel, the extra panel.
+    std::string gift;
+    bool rating_panel = false;
+    bool extra_panel = false;
     zl::TemplateRef effect_moee;  // effect spawned on the rider at a near miss
     float mount_target =
         0;  // level length: the target bar fills by normal_speed / mount_target per s
@@ -138,8 +144,8 @@ class Gamemanager : public zl::Behaviour {
     // The level has ended: won, a boss race lost, or the game-over panel shown. Nothing new
     // is placed on the road after that.
     bool level_over() const { return isvictory || game_over_; }
-    // The one-time gift a victory at this build index pays ("gift", "gift1", "gift2"), or null.
-    static const char* gift_key(int build_index);
+    // The one-time gifts a ride level may pay, each by one level of the story.
+    static constexpr const char* kGifts[] = {"gift", "gift1", "gift2"};
     static void describe(zl::Describe<Gamemanager>& d);
 
   private:

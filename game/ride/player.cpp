@@ -15,6 +15,7 @@
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/sound_manager.hpp"
 #include "game/traffic/car.hpp"
+#include "game/traffic/kamion.hpp"
 #include "game/traffic/spawnObjects.hpp"
 
 namespace zulan {
@@ -235,7 +236,8 @@ void player::on_trigger_enter(zl::Collider& other) {
     };
     if (tag == "car") {
         if (isfall || !in_my_lane(o, true)) return;
-        crash();
+        // A truck's body is a car to the rider; the truck is its parent.
+        crash(o.parent() && o.parent()->get<kamion>() ? "truck" : "car");
         lose_goat();
         apply_layer("1");
         if (auto* c = o.get<car>()) c->speed = float(world().random().range(7, 10));
@@ -243,7 +245,7 @@ void player::on_trigger_enter(zl::Collider& other) {
         if (sounds) sounds->play_dialog("fall" + std::to_string(world().random().range(1, 8)));
     } else if (tag == "obstacle") {
         if (isfall || !in_my_lane(o, false)) return;
-        crash();
+        crash("obstacle");
         lose_goat();
         apply_layer("Default");
         if (anim) anim->set_trigger("fall");
@@ -271,9 +273,10 @@ void player::on_trigger_enter(zl::Collider& other) {
         start_routine(normal_speed_(), "normal_speed_");
         disable_box();
     } else if (tag == "bump speed") {
-        // Only at exactly the wheelie's top speed; a step past it rides over.
-        if (normal_speed != Max_Speed) return;
-        crash();
+        // At the wheelie's top speed or past it (a wheelie ends a step above it, a turbo far
+        // above); below it the rider rides over.
+        if (normal_speed < Max_Speed) return;
+        crash("bump");
         apply_layer("1");
         if (anim) anim->set_trigger("fall");
     }
@@ -286,8 +289,9 @@ void player::lose_goat() {
     world().store().set_int("motor", 0);
 }
 
-void player::crash() {
+void player::crash(const char* cause) {
     isfall = true;
+    fall_cause = cause;
     if (auto* g = GM.get()) g->effect_fallPlayer(object().position());
     start_routine(_gameover(), "_gameover");
     allsounds();

@@ -25,11 +25,14 @@ class player : public zl::Behaviour {
     float normal_speed =
         0;                // current forward speed, units/s; the scene value is the starting speed
     float Max_Speed = 0;  // speed a wheelie accelerates up to, units/s
-    float timehighSpeed = 0;     // acceleration while a wheelie is held, units/s^2
-    float scale_down = 0;        // base scale that lane changes nudge around
-    float damage_break = 0;      // wear each brake adds to the Lent bar, share of a full bar
-    float Petrol_use = 0;        // seconds a full fuel bar lasts
-    bool isfall = false;         // crashed or caught; never cleared within the level
+    float timehighSpeed = 0;  // acceleration while a wheelie is held, units/s^2
+    float scale_down = 0;     // base scale that lane changes nudge around
+    float damage_break = 0;   // wear each brake adds to the Lent bar, share of a full bar
+    float Petrol_use = 0;     // seconds a full fuel bar lasts
+    bool isfall = false;      // crashed or caught; never cleared within the level
+    // What ended the ride when isfall was set: "car", "truck", "obstacle", "bump", "police" or
+    // "gangster" (for the tools that report a lost ride); null while riding.
+    const char* fall_cause = nullptr;
     bool isbreak = false;        // a brake is in progress
     float speed_Move = 0;        // vertical glide speed toward the lane waypoint, units/s
     float rayhit = 0;            // length of both look-ahead rays, units
@@ -98,7 +101,7 @@ class player : public zl::Behaviour {
     // hierarchy, or only its own.
     bool in_my_lane(const zl::GameObject& other, bool search_children) const;
     // Crash: fallen, effect, game-over countdown, every sound stopped, "accident".
-    void crash();
+    void crash(const char* cause);
     // A crash on the goat loses it from the garage.
     void lose_goat();
     void wheelie_press(const char* bool_name);

@@ -1,6 +1,7 @@
 #include "game/score/ScoreAutopilot.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +53,49 @@ float slope_deg(const std::vector<zl::Terrain*>& ts, float x0, float x1) {
 ScoreAutopilot::ScoreAutopilot(uint64_t seed) : ScoreAutopilot(seed, Settings{}) {}
 
 ScoreAutopilot::ScoreAutopilot(uint64_t seed, Settings s)
-    : settings_(s), rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {
+    : settings_(s),
+      rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull),
+      late_rng_(seed * 0xD1B54A32D192ED03ull + 0x8CB92BA72F3D8DD7ull) {
     start_delay_frames_ = int(next_random() % 31);
+}
+
+bool ScoreAutopilot::parse_policy(const std::string& name, Settings& s) {
+    if (name == "autopilot" || name == "careful") {
+        s.delay_sec = 0;
+        return true;
+    }
+    if (name.rfind("human:", 0) != 0) return false;
+    int ms = 0;
+    const char* b = name.data() + 6;
+    const char* e = name.data() + name.size();
+    auto [end, ec] = std::from_chars(b, e, ms);
+    if (b == e || ec != std::errc() || end != e || ms < 0 || ms > 2000) return false;
+    s.delay_sec = float(ms) / 1000.0f;
+    return true;
+}
+
+const ScoreAutopilot::View& ScoreAutopilot::perceived(double now) {
+    if (settings_.delay_sec <= 0) return view_;
+    auto unit = [&] {
+        // splitmix64 on the model's own state
+        uint64_t z = (late_rng_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return float((z ^ (z >> 31)) >> 40) / float(1ull << 24);
+    };
+    if (now >= redraw_at_) {
+        lateness_ = 0.75f + 0.75f * unit();
+        redraw_at_ = now + 0.4 + 0.4 * unit();
+    }
+    seen_.emplace_back(now, view_);
+    const double then = now - double(settings_.delay_sec * lateness_);
+    size_t keep = 0;
+    while (keep + 1 < seen_.size() && seen_[keep + 1].first <= then) ++keep;
+    const double oldest = now - double(settings_.delay_sec) * 1.5 - 0.1;
+    size_t drop = 0;
+    while (drop < keep && seen_[drop].first < oldest) ++drop;
+    seen_.erase(seen_.begin(), seen_.begin() + long(drop));
+    return seen_[keep - drop].second;
 }
 
 uint64_t ScoreAutopilot::next_random() {
@@ -217,7 +259,7 @@ void ScoreAutopilot::step(zl::World& w) {
         --hold_frames_;
         return;
     }
-    Decision d = decide(view_, settings_);
+    Decision d = decide(perceived(w.time().time), settings_);
     trace(*gm, d);
     bool change = d.gas != gas_ || (d.tilt == 1) != front_ || (d.tilt == -1) != back_;
     if (change && random01() < settings_.max_jitter) {
@@ -229,7 +271,13 @@ void ScoreAutopilot::step(zl::World& w) {
 
 ScoreAutopilot::Run ScoreAutopilot::play(zl::World& w, uint64_t seed, double max_game_sec,
                                          const std::function<void(zl::World&)>& after_frame) {
-    ScoreAutopilot ap(seed);
+    return play(w, seed, max_game_sec, after_frame, Settings{});
+}
+
+ScoreAutopilot::Run ScoreAutopilot::play(zl::World& w, uint64_t seed, double max_game_sec,
+                                         const std::function<void(zl::World&)>& after_frame,
+                                         const Settings& s) {
+    ScoreAutopilot ap(seed, s);
     Run run;
     const double start = w.time().time;
     while (ap.before_frame(w, start, max_game_sec, run)) {

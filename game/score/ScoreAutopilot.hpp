@@ -13,9 +13,16 @@
 // The seed varies the start (0 to 0.5 s before the first press) and adds jitter: now and then a
 // change of button waits a frame or two. Runs are deterministic for a seed: the autopilot draws
 // from its own generator, never from the world's.
+//
+// The human model (Settings::delay_sec, "--policy human:<ms>"): the same player seeing the bike
+// and the ground late. Each frame it decides on what it saw delay_sec x f ago, f drawn from
+// [0.75, 1.5] and drawn again every 0.4 to 0.8 s of game time, from a generator of its own
+// (seeded from the same seed, so the jitter's draws stay as they are).
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ref.hpp"
 #include "engine/core/world.hpp"
@@ -41,6 +48,7 @@ class ScoreAutopilot {
         float max_speed = 13;         // above this, units/s, the gas is let go
         float look_ahead = 2.5f;      // ground slope taken this far ahead, units
         float max_jitter = 0.15f;     // share of button changes delayed by a frame or two
+        float delay_sec = 0;          // the human model: the screen seen this late, s
     };
 
     struct View {
@@ -81,6 +89,11 @@ class ScoreAutopilot {
     // Plays until a result or max_game_sec of game time.
     static Run play(zl::World& w, uint64_t seed, double max_game_sec = 600,
                     const std::function<void(zl::World&)>& after_frame = {});
+    static Run play(zl::World& w, uint64_t seed, double max_game_sec,
+                    const std::function<void(zl::World&)>& after_frame, const Settings& s);
+    // The policy of a command line's --policy for a score level: "autopilot" (or "careful") and
+    // "human:<ms>" (ms 0 to 2000); false, with s untouched, for anything else.
+    static bool parse_policy(const std::string& name, Settings& s);
     // One frame of a run that started at game time `start`, before the world's frame: steps
     // the pilot and notes the run so far in `run`; false once it is over (a result, the time
     // limit or a quit: timeout). The caller runs the frame and counts it in run.frames.
@@ -93,6 +106,8 @@ class ScoreAutopilot {
     void trace(gamemanager2& gm, const Decision& d) const;
     uint64_t next_random();
     float random01() { return float(next_random() >> 40) / float(1ull << 24); }
+    // The view decided on: now, or for the human model the one of a moment ago.
+    const View& perceived(double now);
 
     Settings settings_;
     uint64_t rng_;
@@ -107,6 +122,11 @@ class ScoreAutopilot {
     int hold_frames_ = 0;  // jitter: frames left before the next change of buttons
     bool gas_ = false, back_ = false, front_ = false;
     double out_of_fuel_since_ = -1;
+    // The human model: frames seen (game time, view), oldest first; its own generator.
+    std::vector<std::pair<double, View>> seen_;
+    uint64_t late_rng_;
+    float lateness_ = 1;
+    double redraw_at_ = -1;
 };
 
 }  // namespace zulan

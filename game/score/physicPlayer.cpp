@@ -8,6 +8,7 @@
 #include "engine/core/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "game/level/story_rules.hpp"
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/sound_manager.hpp"
 #include "game/score/gamemanager2.hpp"
@@ -17,8 +18,6 @@ namespace zulan {
 namespace {
 // After a win the next level loads this long after the finish line, s.
 constexpr double kNextLevelDelay = 3;
-// "score_level" past this means all twenty levels are won.
-constexpr int kAllLevelsDone = 21;
 }  // namespace
 
 void physicPlayer::start() {
@@ -132,7 +131,8 @@ zl::Routine physicPlayer::next_scean() {
     store.set_int("score_level", s);
     store.set_int(won_key, 0);
     ++sceanindex;
-    if (s >= kAllLevelsDone)
+    // "score_level" starts at 1: past the build list's score levels, every one is won.
+    if (s > story_rules::score_levels(w.content()))
         w.scenes().load("menu_scores");
     else
         w.scenes().load(sceanindex);

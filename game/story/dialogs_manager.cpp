@@ -3,6 +3,7 @@
 #include "engine/core/world.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "game/level/story_level.hpp"
 #include "game/menu/Load_level.hpp"
 
 namespace zulan {
@@ -11,8 +12,7 @@ void dialogs_manager::start() {
     zl::World& w = world();
     // As a ride does: "level" keeps the furthest story scene reached (story level n is build
     // index n + 2), so the map reveals this dialogue from now on.
-    int reached = w.scenes().active_index() - 2;
-    if (w.store().get_int("level") < reached) w.store().set_int("level", reached);
+    story_level::reach(w, w.scenes().active_index());
 }
 
 void dialogs_manager::lines_done() {

@@ -10,8 +10,6 @@
 namespace zulan {
 
 namespace {
-// The race against feri.
-constexpr int kFeriRaceIndex = 20;
 constexpr double kBumpEverySec = 5;
 constexpr double kTruckEverySec = 7;
 constexpr double kWarningSec = 2;
@@ -36,7 +34,7 @@ void lvl_9::start() {
     start_routine(spawn(), "spawn");
     start_routine(_Kamion(), "_Kamion");
     find_level_manager();
-    if (world().scenes().active_index() == kFeriRaceIndex) begin_hold(world().find_first<feri>());
+    if (hold) begin_hold(world().find_first<feri>());
 }
 
 zl::Routine lvl_9::spawn() {
@@ -120,6 +118,7 @@ void lvl_9::describe(zl::Describe<lvl_9>& d) {
         .field("bump_down", &lvl_9::bump_down)
         .field("truck_up", &lvl_9::truck_up)
         .field("truck_down", &lvl_9::truck_down)
+        .field("hold", &lvl_9::hold)
         .handler("spawn_bumpspeed", &lvl_9::spawn_bumpspeed)
         .handler("Spawn_kamion", &lvl_9::Spawn_kamion);
     describe_hold(d);

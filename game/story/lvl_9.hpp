@@ -1,6 +1,7 @@
 #pragma once
 // Trucks that overtake from behind with a lane warning on the display, speed bumps in alternating
-// lanes, and, in the race at build index 20, the opening hold before the race against feri.
+// lanes, and, where `hold` is set (the race against feri: the level file's "hold"), the opening
+// hold before the race.
 #include "engine/core/registry.hpp"
 #include "engine/core/routine.hpp"
 #include "game/story/opening_hold.hpp"
@@ -23,6 +24,7 @@ class lvl_9 : public opening_hold {
     // a spawn lands must be the lane whose sorting layer it gets ("1" upper, "3" lower).
     float bump_up = -2.5f, bump_down = -5;
     float truck_up = -0.35f, truck_down = -3.5f;
+    bool hold = false;  // the race starts with the opening hold against the scene's feri
 
     void start() override;
     // Every 5 s: a draw against random_Spawn, then spawn_bumpspeed().

@@ -54,6 +54,7 @@ void Gangester::fixed_update() {
     // No catch picture and no voice line: the rider's own fall shows it.
     caught_by_police::Catcher how;
     how.fall_trigger = true;
+    how.cause = "gangster";
     if (caught_by_police::attempt(world(), how, d, rider, *target, gm, isfinished) ==
         caught_by_police::Outcome::HadItsCatch)
         return;

@@ -51,6 +51,7 @@ caught_by_police::Outcome caught_by_police::attempt(zl::World& w, const Catcher&
         if (anim) anim->set_trigger("fall");
     }
     rider->isfall = true;
+    rider->fall_cause = how.cause;
     if (gm) gm->game_over();
     show_picture(w, how.picture, how.sprite);
     rider->allsounds();

@@ -40,6 +40,8 @@ class caught_by_police {
         std::string_view sprite;  // the picture shown in "bg_fall"
         // Says "tackpolice" and a draw of 1 to 3; without it, no line and no draw.
         sound_manager* voice = nullptr;
+        // Who caught the rider, for player::fall_cause ("police", "gangster").
+        const char* cause = "police";
     };
 
     enum class Outcome {

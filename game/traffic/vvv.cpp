@@ -59,8 +59,9 @@ void vvv::update() {
     zl::GameObject* rider = player.get();
     zulan::player* p = S_player.get();
     if (!rider || !p) return;
-    // Time spent behind a full-speed rider adds up over separate moments; it never resets.
-    if (object().position().x < rider->position().x && p->normal_speed == p->Max_Speed) {
+    // Time spent behind a rider at full speed (at or past the wheelie's top, turbo too) adds up
+    // over separate moments; it never resets.
+    if (object().position().x < rider->position().x && p->normal_speed >= p->Max_Speed) {
         countdown -= dt;
         if (countdown <= 0) followplayer = true;
     }

@@ -140,6 +140,10 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
         {"--headless --scene menu --frames 2 --click ''", "--click takes an object path"},
         {"--expand ''", "--expand takes a scene"},
         {"--headless --scene menu --autopilot --policy stay:", "--policy takes autopilot"},
+        {"--headless --scene menu --autopilot --policy human:", "--policy takes autopilot"},
+        {"--headless --scene menu --autopilot --policy human:2001", "--policy takes autopilot"},
+        {"--headless --scene menu --autopilot --policy human:-5", "--policy takes autopilot"},
+        {"--headless --scene menu --autopilot --policy wheelie:1", "--policy takes autopilot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -157,8 +161,8 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
 TEST_F(Binary, HelpListsTheOptionsAndExitsZero) {
     auto r = run("--help");
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
-    for (const char* flag : {"--print-backend", "--policy autopilot|stay:<lane>", "--size WxH",
-                             "--safe-area L,T,R,B", "--back", "--help, -h"})
+    for (const char* flag : {"--print-backend", "--policy autopilot|human:<ms>|wheelie|stay:<lane>",
+                             "--size WxH", "--safe-area L,T,R,B", "--back", "--help, -h"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag << "\n" << r.out;
 }
 

@@ -65,8 +65,10 @@ TEST_F(RideLevelFile, ABrokenFieldIsNamedWithTheLevelFileAndItsPath) {
         {{{"turbos", {{{"lane", 1}}}}}, "/turbos/0/at", "missing"},
         {{{"hazards", {{"every", 0}}}}, "/hazards/every", "at least"},
         {{{"script", {{"speed", 3}}}}, "/script", "\"type\""},
-        // ride_1 is build index 2, which pays no gift.
-        {{{"gift", "gift1"}}, "/gift", "build index 2 pays no gift"},
+        // A gift the game does not know (which level pays which is story_rules' check).
+        {{{"gift", "gift7"}},
+         "/gift",
+         "expected a gift key (\"gift\", \"gift1\", \"gift2\") or null"},
         {{{"overrides", {{"Canvas/nothing", {{"active", false}}}}}},
          "/overrides/Canvas/nothing",
          "no object"},

@@ -23,6 +23,7 @@
 #include "game/game_types.hpp"
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/player.hpp"
+#include "game/story/chock.hpp"
 #include "game/traffic/motorpolice.hpp"
 
 using zulan::Autopilot;
@@ -292,11 +293,13 @@ TEST_F(Road, TheSwipeStartsBesideTheButtonsSoItReachesTheRoad) {
 
 // --- results ---
 
-TEST_F(Road, ResultsComeFromTheLevelManagerAndTheChasers) {
+TEST_F(Road, ResultsComeFromTheLevelManagerAndTheChasersAndNameTheirCause) {
     struct Case {
         const char* name;
         std::function<void(RoadScene&)> make;
         Autopilot::Result want;
+        const char* cause;
+        int chases = 0;
     };
     const std::vector<Case> cases = {
         {"victory panel shown",
@@ -304,32 +307,49 @@ TEST_F(Road, ResultsComeFromTheLevelManagerAndTheChasers) {
              r.gm->victory_panel = r.h.world().create("victory").ref();
              r.gm->isvictory = true;
          },
-         Autopilot::Victory},
+         Autopilot::Victory, ""},
         {"failure panel of a boss race",
          [](RoadScene& r) {
              r.gm->panel_Failure = r.h.world().create("failure").ref();
              r.gm->isvictory = true;
          },
-         Autopilot::Failed},
+         Autopilot::Failed, "rival"},
         {"fall then game-over panel",
          [](RoadScene& r) {
              r.gm->panel_gameOver = r.h.world().create("over").ref();
              r.rider->isfall = true;
+             r.rider->fall_cause = "truck";
          },
-         Autopilot::Crash},
+         Autopilot::Crash, "truck"},
+        {"a fall the game gave no cause for",
+         [](RoadScene& r) {
+             r.gm->panel_gameOver = r.h.world().create("over").ref();
+             r.rider->isfall = true;
+         },
+         Autopilot::Crash, "unknown"},
+        {"a fall while a homing attacker clings to the rider",
+         [](RoadScene& r) {
+             r.gm->panel_gameOver = r.h.world().create("over").ref();
+             zl::GameObject& crow = r.h.world().create("crow", &r.rider->object());
+             crow.add<zulan::chock>().isattack = true;
+             r.rider->isfall = true;
+             r.rider->fall_cause = "car";
+         },
+         Autopilot::Crash, "attacker"},
         {"caught by motor police",
          [](RoadScene& r) {
              zl::GameObject& m = r.h.world().create("motorpolice");
              m.add<zulan::motorpolice>().isfinished = true;
              r.rider->isfall = true;
+             r.rider->fall_cause = "police";
          },
-         Autopilot::Caught},
+         Autopilot::Caught, "police", 1},
         {"out of fuel, the scene reloads",
          [](RoadScene& r) {
              r.gm->empty_fule = true;
              r.h.world().destroy(r.gm->object());
          },
-         Autopilot::OutOfFuel},
+         Autopilot::OutOfFuel, "fuel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +360,8 @@ TEST_F(Road, ResultsComeFromTheLevelManagerAndTheChasers) {
         c.make(r);
         r.drive(ap, 3);
         EXPECT_EQ(ap.result(), c.want);
+        EXPECT_EQ(ap.cause(), c.cause);
+        EXPECT_EQ(ap.chases(), c.chases);
     }
 }
 
@@ -392,7 +414,7 @@ TEST_F(Road, ARunStopsAtTheResultAndPrintsOneLine) {
     });
     EXPECT_EQ(run.result, Autopilot::Victory);
     EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.line(), "result: victory  time: 1.50  coins: 12");
+    EXPECT_EQ(run.line(), "result: victory  time: 1.50  coins: 12  chases: 0");
 
     RoadScene other;
     Autopilot idle;

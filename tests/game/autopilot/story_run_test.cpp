@@ -2,8 +2,11 @@
 // made, stops where one is missing or never ends, and completes only through the end scene.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -134,9 +137,16 @@ void check_chain_from(const std::string& start, uint64_t seed) {
         EXPECT_EQ(s.index, expect) << s.line();
         if (s.result == "victory" || s.result == "read" || s.result == "watched") ++expect;
     }
-    // A gift is paid on the first win of its level, and only then.
-    std::map<int, const char*> gifts = {{5, "gift"}, {13, "gift1"}, {18, "gift2"}};
-    for (auto [index, key] : gifts) {
+    // A gift is paid on the first win of the level whose file holds it, and only then.
+    std::map<int, std::string> gifts;
+    for (const SceneInfo& s : h.content().build_list()) {
+        std::ifstream in(s.file);
+        auto j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+        if (j.is_object() && j.contains("gift") && j["gift"].is_string())
+            gifts[s.index] = j["gift"].get<std::string>();
+    }
+    EXPECT_EQ(gifts.size(), 3u);
+    for (auto& [index, key] : gifts) {
         bool won = false;
         for (const auto& s : run.scenes) won = won || (s.index == index && s.result == "victory");
         EXPECT_EQ(h.store().has(key), won) << key;

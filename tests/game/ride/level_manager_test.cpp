@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ json ride(const std::string& name) {
                  {{"type", "SpriteResolver"}, {"category", "body"}, {"label", "B"}}}}}}}};
 }
 
-json level_scene(bool boss) {
+// `offers`: more fields of the level manager (the level file's gift, rating and extra panels).
+json level_scene(bool boss, const json& offers = json::object()) {
     json sounds = json::array();
     for (const char* s : {"victory", "failure", "bar_skill", "beeb", "beeb_donkey", "beeb_dino",
                           "beeb_goat", "zulan_shotormorgh", "coin"})
@@ -95,6 +97,7 @@ json level_scene(bool boss) {
                {"panel_Gift", "Canvas/panel_Gift"},
                {"panel_star", "Canvas/panel_star"},
                {"Panel_tapsell", "Canvas/Panel_tapsell"}};
+    gm.update(offers);
     json mm = {{"type", "motor_manager"},
                {"motors", {"ride_0", "ride_1", "ride_2"}},
                {"postion_spawnmotor", {2, -1.5}}};
@@ -152,10 +155,15 @@ struct LevelManager : ::testing::Test {
     }
     void TearDown() override { log::set_quiet(false); }
 
-    // Build indices 0..count-1 all hold the level; index 0 is named "menu".
-    void build_list(int count = 28, bool boss = false) {
-        for (int i = 0; i < count; ++i)
-            h.content().add_scene(i == 0 ? "menu" : "level" + std::to_string(i), level_scene(boss));
+    // Build indices 0..count-1 all hold the level; index 0 is named "menu". offers[i]: what the
+    // level at build index i offers after a victory (level manager fields).
+    void build_list(int count = 28, bool boss = false, const std::map<int, json>& offers = {}) {
+        for (int i = 0; i < count; ++i) {
+            auto o = offers.find(i);
+            h.content().add_scene(
+                i == 0 ? "menu" : "level" + std::to_string(i),
+                level_scene(boss, o == offers.end() ? json::object() : o->second));
+        }
     }
     // Plays the level at a build index; the first frame runs start().
     Gamemanager& play(int index = 3, bool boss = false) {
@@ -486,14 +494,13 @@ TEST_F(LevelManager, WheelieDistancePaysACoinPer27Units) {
     }
 }
 
-TEST_F(LevelManager, OneTimeGiftsAreGivenOnTheirLevelsOnly) {
+TEST_F(LevelManager, AOneTimeGiftIsPaidOnceByTheLevelThatHoldsIt) {
     struct Case {
         int index;
         const char* key;  // nullptr: no gift on this level
     };
-    build_list();
-    for (Case c : {Case{5, "gift"}, Case{13, "gift1"}, Case{18, "gift2"}, Case{6, nullptr},
-                   Case{4, nullptr}}) {
+    build_list(6, false, {{3, {{"gift", "gift1"}}}, {4, {{"gift", "gift"}}}});
+    for (Case c : {Case{3, "gift1"}, Case{4, "gift"}, Case{5, nullptr}}) {
         SCOPED_TRACE(c.index);
         store().set_int("coin", 0);
         store().set_float("skill", 0);  // no skill-level coins in the way
@@ -513,12 +520,12 @@ TEST_F(LevelManager, OneTimeGiftsAreGivenOnTheirLevelsOnly) {
         EXPECT_FALSE(shown("panel_Gift"));
         EXPECT_EQ(store().get_int("coin"), 100);
     }
-    EXPECT_FALSE(store().has("gift3"));
+    EXPECT_FALSE(store().has("gift2"));
 }
 
-TEST_F(LevelManager, TheRatingPanelIsOfferedUntilStarExists) {
-    build_list();
-    for (int b : {6, 15, 22}) {
+TEST_F(LevelManager, TheRatingPanelIsOfferedByItsLevelsUntilStarExists) {
+    build_list(6, false, {{3, {{"rating_panel", true}}}, {5, {{"rating_panel", true}}}});
+    for (int b : {3, 5}) {
         SCOPED_TRACE(b);
         play(b);
         win();
@@ -527,11 +534,11 @@ TEST_F(LevelManager, TheRatingPanelIsOfferedUntilStarExists) {
         EXPECT_FALSE(shown("panel_star"));
         EXPECT_FALSE(store().has("star")) << "closing is not rating";
     }
-    play(5);
+    play(4);
     win();
     EXPECT_FALSE(shown("panel_star"));
 
-    play(15);
+    play(5);
     win();
     gm().btn_yesstar();
     EXPECT_FALSE(shown("panel_star"));
@@ -541,31 +548,27 @@ TEST_F(LevelManager, TheRatingPanelIsOfferedUntilStarExists) {
     EXPECT_EQ(intent.action, "android.intent.action.EDIT");
     EXPECT_EQ(intent.data, std::string("bazaar://details?id=") + kAppPackage);
     EXPECT_EQ(intent.package, "com.farsitel.bazaar");
-    for (int b : {6, 22}) {
-        SCOPED_TRACE(b);
-        play(b);
-        win();
-        EXPECT_FALSE(shown("panel_star"));
-    }
+    play(3);
+    win();
+    EXPECT_FALSE(shown("panel_star"));
     // A "star" written by the main menu counts the same.
     store().remove("star");
-    play(6);
+    play(3);
     win();
     EXPECT_TRUE(shown("panel_star"));
     store().set_int("star", 1);
-    play(6);
+    play(3);
     win();
     EXPECT_FALSE(shown("panel_star"));
 }
 
-TEST_F(LevelManager, TheExtraPanelFollowsItsLevels) {
-    build_list();
-    for (int b = 2; b < 28; ++b) {
+TEST_F(LevelManager, TheExtraPanelIsShownByTheLevelsThatOfferIt) {
+    build_list(6, false, {{2, {{"extra_panel", true}}}, {4, {{"extra_panel", true}}}});
+    for (int b = 2; b < 6; ++b) {
         SCOPED_TRACE(b);
         play(b);
         win();
-        const bool listed = b == 7 || b == 9 || b == 16 || b == 20 || b == 24 || b == 27;
-        EXPECT_EQ(shown("Panel_tapsell"), listed);
+        EXPECT_EQ(shown("Panel_tapsell"), b == 2 || b == 4);
     }
     gm().Close_Tapsell_ads();
     EXPECT_FALSE(shown("Panel_tapsell"));
@@ -819,9 +822,9 @@ TEST_F(LevelManager, LeavingTheVictoryPanelEarlyPaysTheCoinsNotYetLanded) {
 }
 
 TEST_F(LevelManager, CoinsWaitingBehindTheGiftPanelArePaidIfTheLevelIsLeftMeanwhile) {
-    build_list(8);
+    build_list(8, false, {{5, {{"gift", "gift"}}}});
     h.content().add_template("coin_v", ui_coin());
-    Gamemanager& g = play(5);  // the level of the first gift
+    Gamemanager& g = play(5);  // a level with a gift
     store().set_int("coin", 7);
     wheelie(0, 81);  // three coins
     win();
@@ -841,7 +844,7 @@ TEST_F(LevelManager, LeavingDuringTheSkillPhasePaysTheGiftTheSkillAndTheWheelieC
         float skill;                    // saved skill before the ride
         int level_up;                   // levels the rest of the phase is worth
     };
-    build_list(8);
+    build_list(8, false, {{5, {{"gift", "gift"}}}});
     h.content().add_template("coin_v", ui_coin());
     for (Case c :
          {Case{"next", &Gamemanager::btn_contineo_, 0, 0},
@@ -852,7 +855,7 @@ TEST_F(LevelManager, LeavingDuringTheSkillPhasePaysTheGiftTheSkillAndTheWheelieC
         store().set_int("coin", 7);
         store().set_int("lvl", 2);
         store().set_float("skill", c.skill);
-        Gamemanager& g = play(5);  // the level of the first gift
+        Gamemanager& g = play(5);  // the level with the gift
         wheelie(0, 81);            // three coins
         img("bar_target").fill_amount = 1;
         ASSERT_TRUE(h.step_until([&] { return g.isvictory; }, 5));

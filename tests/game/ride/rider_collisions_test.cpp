@@ -194,17 +194,17 @@ TEST(RiderContacts, CrashingTheGoatLosesItButASpeedBumpDoesNot) {
     EXPECT_EQ(r.h().store().get_int("motor"), 3);
 }
 
-TEST(RiderContacts, SpeedBumpCrashesOnlyAtExactlyMaxSpeedInAnyLane) {
+TEST(RiderContacts, SpeedBumpCrashesAtOrAboveMaxSpeedInAnyLane) {
     struct Case {
         float over_max;
         const char* layer;
         bool crash;
     };
     const Case cases[] = {
-        {0, "4", true},
-        {0, "2", true},       // no lane test
-        {0.01f, "4", false},  // just past the top, as after a wheelie
-        {-0.01f, "4", false},
+        {0, "4", true},       {0, "2", true},  // no lane test
+        {0.01f, "4", true},                    // just past the top, as after a wheelie
+        {10, "4", true},                       // a turbo
+        {-0.01f, "4", false},                  // below the top it rides over
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.over_max);

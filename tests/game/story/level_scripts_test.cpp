@@ -63,7 +63,9 @@ struct HoldCase {
 TEST(OpeningHold, RiderLevelManagerAndRivalWaitThreeSecondsThenTheRaceStarts) {
     const HoldCase cases[] = {{"boss_gholam", "gholam", 5, true},
                               {"lvl5", "naser", 12, true},
-                              {"lvl_9", "feri", 20, true},
+                              // lvl_9 holds where its "hold" says so (the level file's
+                              // "hold"), wherever the level stands
+                              {"lvl_9", "feri", 16, true},
                               {"lvl_9", "feri", 16, false}};
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " at " + std::to_string(c.build_index));
@@ -79,6 +81,7 @@ TEST(OpeningHold, RiderLevelManagerAndRivalWaitThreeSecondsThenTheRaceStarts) {
             // Spawns stay silent here.
             script["timer_kamion"] = 1 << 30;
             script["random_Spawn"] = 1 << 30;
+            script["hold"] = c.holds;
         }
         json objects = lanes_and_spawner({{"2", {rival(c.rival, rival_b, {30, -1.5f})}}});
         objects.push_back(sound_manager_with_music());

@@ -210,11 +210,11 @@ TEST_F(TrafficPolice, StartsInTrafficAndSteersFromBelowTheRoadIntoItsLane) {
 TEST_F(TrafficPolice, ChasesAfterOneSecondBehindAFullSpeedRiderAddedUpOverMoments) {
     struct Moment {
         float seconds;
-        bool full_speed;
+        float over_max;  // the rider's speed past Max_Speed: full speed at 0 and above
     };
     auto ride = [&](std::initializer_list<Moment> moments) {
         for (const Moment& m : moments) {
-            rider_b->normal_speed = m.full_speed ? rider_b->Max_Speed : rider_b->Max_Speed - 0.5f;
+            rider_b->normal_speed = rider_b->Max_Speed + m.over_max;
             // The rider keeps 5 units ahead: passed, but well within the chase's reach.
             for (long f = std::lround(m.seconds * 60); f > 0; --f) {
                 rider->set_position(car_obj().position() + zl::Vec2{5, 0});
@@ -222,11 +222,12 @@ TEST_F(TrafficPolice, ChasesAfterOneSecondBehindAFullSpeedRiderAddedUpOverMoment
             }
         }
     };
-    ride({{3, false}});
+    ride({{3, -0.5f}, {1, -0.001f}});
     EXPECT_FALSE(cop->followplayer);
-    ride({{0.5f, true}, {1, false}, {0.4f, true}});
+    // At the top, a step past it (the end of a wheelie's climb) and a turbo all count.
+    ride({{0.3f, 0}, {1, -0.5f}, {0.3f, 0.0001f}, {0.3f, 10}});
     EXPECT_FALSE(cop->followplayer);
-    ride({{0.15f, true}});
+    ride({{0.15f, 0.0001f}});
     EXPECT_TRUE(cop->followplayer);
 }
 
