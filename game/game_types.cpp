@@ -10,6 +10,7 @@
 #include "game/ride/camera_Fallow.hpp"
 #include "game/ride/cheakmusicsetting.hpp"
 #include "game/ride/coin_collostion.hpp"
+#include "game/ride/crash_reason.hpp"
 #include "game/ride/moeetxt.hpp"
 #include "game/ride/motor_manager.hpp"
 #include "game/ride/music_game.hpp"
@@ -76,6 +77,7 @@ void register_game_types(zl::Registry& r) {
     r.add<coin_collostion>("coin_collostion");
     r.add<CoinV>("CoinV");
     r.add<ride_hints>("ride_hints");
+    r.add<crash_reason>("crash_reason");
     r.add<moeetxt>("moeetxt");
     zl::StateBehaviours::global().add<state_break>("state_break");
     // Traffic and opponents: the spawner, traffic, chasers and pedestrians.
