@@ -73,6 +73,9 @@ std::string LayoutProblem::describe() const {
     if (!b)
         return fmt::format("{} {} leaves the safe area {}", a->path(), rect_text(rect_a),
                            rect_text(rect_b));
+    if (bare)
+        return fmt::format("{} {} leaves part of the window {} {} without art", a->path(),
+                           rect_text(rect_a), b->path(), rect_text(rect_b));
     if (outside)
         return fmt::format("{} {} spills out of {} {}", a->path(), rect_text(rect_a), b->path(),
                            rect_text(rect_b));
@@ -154,6 +157,29 @@ std::vector<LayoutProblem> layout_problems(World& w, text::TextRenderer& tr) {
         if (!inside(els[i].rect, holder->rect))
             out.push_back({els[i].object, holder->object, els[i].rect, holder->rect, true});
     }
+    // A scroll view's art reaches every edge of its window that it scrolls along.
+    w.walk([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return false;
+        const ScrollView* sv = enabled_one<ScrollView>(o);
+        const RectTransform* vrt = o.get<RectTransform>();
+        GameObject* content = sv ? sv->content.get() : nullptr;
+        if (!sv || !vrt || !content || !content->active_in_hierarchy()) return true;
+        const Image* art = enabled_one<Image>(*content);
+        const RectTransform* crt = content->get<RectTransform>();
+        if (!art || art->sprite.empty() || art->color.a <= 0 || !crt) return true;
+        const Rect view = drawn_bounds(o, vrt->canvas_rect());
+        const Rect pic = drawn_bounds(*content, crt->canvas_rect());
+        const bool short_x =
+            sv->horizontal && (pic.x > view.x + tol || pic.x + pic.w < view.x + view.w - tol);
+        const bool short_y =
+            sv->vertical && (pic.y > view.y + tol || pic.y + pic.h < view.y + view.h - tol);
+        if (short_x || short_y) {
+            LayoutProblem p{content, &o, pic, view};
+            p.bare = true;
+            out.push_back(p);
+        }
+        return true;
+    });
     for (size_t i = 0; i < els.size(); ++i)
         for (size_t j = i + 1; j < els.size(); ++j) {
             const LayoutElement &a = els[i], &b = els[j];

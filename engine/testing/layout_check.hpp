@@ -18,6 +18,11 @@
 // the view, and are not held to the safe area either; nor is an element that bleeds under the
 // cutouts, though what it holds is). A text whose box lies on the element that holds it (a
 // caption on its card, a label on its button) must keep its letters on it as well.
+//
+// Art covers the screen: a scroll view whose content is a picture (an Image with a sprite, such
+// as a map) must have that picture under the whole of its window along each axis it scrolls, so
+// no screen shape shows a bare stretch beside the art. (Across an axis it does not scroll, the
+// window's own colours carry on past the picture's edge by design.)
 #include <string>
 #include <vector>
 
@@ -48,6 +53,7 @@ struct LayoutProblem {
     const GameObject* b = nullptr;  // null: a leaves the safe area
     Rect rect_a, rect_b;            // rect_b: the safe area when b is null
     bool outside = false;           // a's letters spill out of b, which holds its box
+    bool bare = false;              // a, the art b scrolls, leaves part of b's window bare
     std::string describe() const;
 };
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.hpp"
+#include "engine/text/font_coverage.hpp"
 
 #ifndef ZULAN_ASSET_DIR
 #define ZULAN_ASSET_DIR "assets"
@@ -156,6 +157,21 @@ TTF_Font* FontCache::get(const fs::path& file, int size_px, bool synthetic_bold)
     }
     fonts_.emplace(key, font);
     return font;
+}
+
+bool font_covers(char32_t c, const FontDirs& dirs) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF) return false;
+    // One open face per folder set, kept for the run (opened on the UI thread, like the cache).
+    static FontCache* cache = new FontCache();
+    static std::unordered_map<std::string, TTF_Font*> faces;
+    const std::string key =
+        dirs.assets.string() + "|" + dirs.installed.string() + "|" + dirs.fallback.string();
+    auto it = faces.find(key);
+    if (it == faces.end()) {
+        const fs::path file = find_font(kDefaultFontFamily, false, dirs);
+        it = faces.emplace(key, file.empty() ? nullptr : cache->get(file, 24)).first;
+    }
+    return !it->second || TTF_GlyphIsProvided32(it->second, Uint32(c)) != 0;
 }
 
 }  // namespace zl::text

@@ -55,7 +55,10 @@ bool DailyCalendar::claim() {
 }
 
 void daily_reward::on_enable() {
-    if (auto* t = txt_reward.get()) t->set_text(fmt::format("{} سکه", zl::fa_number(coins)));
+    const bool open = available();
+    if (auto* t = txt_reward.get())
+        t->set_text(open ? fmt::format("{} سکه", zl::fa_number(coins)) : tomorrow);
+    if (auto* c = claim.get()) c->set_active(open);
 }
 
 bool daily_reward::available() const {
@@ -77,6 +80,8 @@ void daily_reward::describe(zl::Describe<daily_reward>& d) {
     d.field("key", &daily_reward::key)
         .field("coins", &daily_reward::coins)
         .field("txt_reward", &daily_reward::txt_reward)
+        .field("claim", &daily_reward::claim)
+        .field("tomorrow", &daily_reward::tomorrow)
         .handler("btn_claim", &daily_reward::btn_claim)
         .handler("btn_close", &daily_reward::btn_close);
 }

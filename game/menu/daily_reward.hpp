@@ -43,11 +43,14 @@ class DailyCalendar {
 };
 
 // The daily-reward panel: a claim button that adds `coins` once per day and closes the panel.
+// Opened again the same day it says so (`tomorrow` where the reward was) and offers no claim.
 class daily_reward : public zl::Behaviour {
   public:
     std::string key = "daily_reward";  // store key of the calendar
     int coins = 50;                    // the day's reward
-    zl::Ref<zl::Text> txt_reward;      // shows the reward in Persian digits
+    zl::Ref<zl::Text> txt_reward;      // shows the reward in Persian digits, or `tomorrow`
+    zl::Ref<zl::GameObject> claim;     // the claim button, hidden once today's is taken
+    std::string tomorrow = "امروز گرفتی؛ فردا دوباره بیا!";
 
     void on_enable() override;
     bool available() const;

@@ -46,7 +46,8 @@ void main_menu::open_louk() {
     const daily_reward* reward = panel ? panel->get<daily_reward>() : nullptr;
     const bool available =
         reward ? reward->available() : DailyCalendar(world().store(), "daily_reward").available();
-    if (!available) return;
+    // With today's reward taken the panel still opens, to say so (and offers no claim).
+    if (!available && !reward) return;
     if (auto* gorgo = world().find_including_inactive("gorgo"))
         if (auto* src = gorgo->get<zl::AudioSource>()) src->stop();
     if (panel) panel->set_active(true);

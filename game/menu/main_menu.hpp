@@ -1,7 +1,7 @@
 #pragma once
 // The menu's hero and its two quick jumps: the hero figure comes in 10 s after the menu opens
-// (unless it is already there), the daily-reward panel opens when there is a reward to claim,
-// and startgame / openshop fade out and load a build index at once.
+// (unless it is already there), the daily-reward panel opens (to claim, or to say that today's is
+// taken), and startgame / openshop fade out and load a build index at once.
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/registry.hpp"
 

@@ -10,6 +10,9 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "engine/ui/widgets.hpp"
 #include "game/menu/Load_level.hpp"
 
 namespace zulan {
@@ -27,6 +30,8 @@ bool shown(const zl::Ref<zl::GameObject>& o) {
 
 // The map's content slides this long to the newest entry, s.
 constexpr float kMapSlide = 0.25f;
+// A locked map entry's medallion is drawn through this grey.
+constexpr zl::Color kLockedTint{0.62f, 0.64f, 0.68f, 1};
 
 }  // namespace
 
@@ -138,22 +143,28 @@ void menu_manager::Show_map() {
     show(Panel_map, true);
     zl::GameObject* content = w.find("continer");
 
-    auto reveal = [&](size_t i, bool marker) {
+    // Every entry shows, so the story's length is seen: those reached open, the rest locked
+    // (grey, a padlock where the number was, not tappable), and an entry of a scene not made
+    // yet locked too. Only the newest reached carries the marker.
+    auto reveal = [&](size_t i, bool marker, bool reached) {
         zl::GameObject* entry = i < levels.size() ? levels[i].get() : nullptr;
         if (!entry) return;
         entry->set_active(true);
         if (auto* m = entry->child(0)) m->set_active(marker);
-        // An entry of a scene not made yet shows its lock.
-        if (auto* lock = entry->find_child("lock")) {
-            const zl::SceneInfo* s = w.content().scene_by_index(int(i) + 2);
-            lock->set_active(!s || !s->exists);
-        }
+        const zl::SceneInfo* s = w.content().scene_by_index(int(i) + 2);
+        const bool open = reached && s && s->exists;
+        if (auto* lock = entry->find_child("lock")) lock->set_active(!open);
+        if (auto* num = entry->find_child("num")) num->set_active(open);
+        if (auto* img = entry->get<zl::Image>())
+            img->color = open ? zl::Color{1, 1, 1, 1} : kLockedTint;
+        // A reached entry whose scene is missing stays tappable: its tap says so in the log.
+        if (auto* b = entry->get<zl::Button>()) b->interactable = reached;
     };
 
     zl::ProgressStore& store = w.store();
     if (!store.has("level")) {
         store.set_int("level", 0);
-        reveal(0, true);
+        for (size_t i = 0; i < levels.size(); ++i) reveal(i, i == 0, i == 0);
         return;
     }
     int L = store.get_int("level");
@@ -167,10 +178,18 @@ void menu_manager::Show_map() {
     }
     // The marker goes on the newest entry the map has.
     const size_t newest = levels.empty() ? 0 : std::min(size_t(L), levels.size() - 1);
-    for (size_t i = 0; i <= size_t(L) && i < levels.size(); ++i) reveal(i, i == newest);
+    for (size_t i = 0; i < levels.size(); ++i) reveal(i, i == newest, i <= size_t(L));
 
     float x = 0;
     if (!map_target_x(L, x) || !content) return;
+    // The steps are laid out for a 16:9 screen; a wider one has less room to slide, and the
+    // map's art never leaves a stretch of the screen bare.
+    zl::Rect view;
+    const auto* crt = content->get<zl::RectTransform>();
+    if (crt && content->parent() && zl::element_rect(*content->parent(), view)) {
+        const float reach = std::max(0.0f, (crt->size_delta.x - view.w) / 2);
+        x = std::clamp(x, -reach, reach);
+    }
     // The content slides from where it is to the newest entry.
     zl::tween::anchored_x(*content, x, kMapSlide).ease(zl::Ease::OutSine);
 }

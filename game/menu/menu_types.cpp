@@ -1,5 +1,7 @@
 #include "engine/core/registry.hpp"
 #include "game/game_types.hpp"
+#include "game/menu/back_key_leave.hpp"
+#include "game/menu/coin_balance.hpp"
 #include "game/menu/daily_reward.hpp"
 #include "game/menu/main_menu.hpp"
 #include "game/menu/map_zoom.hpp"
@@ -16,6 +18,8 @@ void register_menu_types(zl::Registry& r) {
     r.add<zulan_menu>("zulan_menu");
     r.add<map_zoom>("map_zoom");
     r.add<daily_reward>("daily_reward");
+    r.add<coin_balance>("coin_balance");
+    r.add<back_key_leave>("back_key_leave");
     // The pause panel of a story ride.
     r.add<pause_panel>("pause_panel");
 }

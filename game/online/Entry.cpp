@@ -16,6 +16,8 @@ void Entry::Set(const EntryModel& model) {
     put(rank, model.Rank);
     if (auto* text = player.get()) text->set_text(model.Player);
     put(value, model.Value);
+    if (auto* back = object().get<zl::Image>())
+        back->color = model.Own ? own_color : zl::Color{1, 1, 1, 0};
     if (auto* o = txtarabic.get()) {
         if (auto* t = o->get<zl::Text>()) t->set_enabled(false);
         start_routine(show_arabic_later(), "show_arabic_later");
@@ -32,7 +34,8 @@ void Entry::describe(zl::Describe<Entry>& d) {
     d.field("rank", &Entry::rank)
         .field("player", &Entry::player)
         .field("value", &Entry::value)
-        .field("txtarabic", &Entry::txtarabic);
+        .field("txtarabic", &Entry::txtarabic)
+        .field("own_color", &Entry::own_color);
 }
 
 }  // namespace zulan

@@ -8,6 +8,7 @@ struct EntryModel {
     std::string Rank;
     std::string Player;
     std::string Value;
+    bool Own = false;  // the signed-in player's own row, drawn highlighted
 };
 
 }  // namespace zulan

@@ -4,6 +4,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/net/net_system.hpp"
+#include "engine/text/font_coverage.hpp"
 #include "engine/text/utf8.hpp"
 #include "game/online/SampleManager.hpp"
 
@@ -33,10 +34,30 @@ bool run_hub_registration(zl::World& w) {
 }
 
 void PlayfabDisplayName::update() {
-    if (auto* in = playername.get()) {
-        in->character_limit = kTypedLimit;
+    auto* in = playername.get();
+    if (!in) return;
+    in->character_limit = kTypedLimit;
+    if (in->text != textname) {
+        // Only what the UI font draws is kept: an emoji would be stored and shown blank.
+        bool refused = false;
+        std::u32string kept;
+        for (char32_t c : zl::text::utf8_decode(in->text))
+            if (zl::text::font_covers(c))
+                kept.push_back(c);
+            else
+                refused = true;
+        if (refused) in->text = zl::text::utf8_encode(kept);
+        // A full field takes no more: that is said too, not left to a silent cut.
+        refused = refused || kept.size() >= size_t(kTypedLimit);
+        // What was said about the old text no longer holds.
+        show(massage, false);
+        show(erroe_massage, false);
+        show(refused_massage, refused);
         textname = in->text;
     }
+    // The text with a caret after it while the field has the focus.
+    if (auto* shown = zl::find_component_on<zl::Text>(in->text_component.get()))
+        shown->set_text(in->focused ? in->text + std::string(kCaret) : in->text);
 }
 
 void PlayfabDisplayName::UpdateNamePlayer() {
@@ -77,6 +98,7 @@ void PlayfabDisplayName::describe(zl::Describe<PlayfabDisplayName>& d) {
         .field("massage", &PlayfabDisplayName::massage)
         .field("erroe_massage", &PlayfabDisplayName::erroe_massage)
         .field("Loading_rigester", &PlayfabDisplayName::Loading_rigester)
+        .field("refused_massage", &PlayfabDisplayName::refused_massage)
         .handler("UpdateNamePlayer", &PlayfabDisplayName::UpdateNamePlayer);
 }
 

@@ -43,6 +43,7 @@ json PlayfabManager::empty_info_request() {
 
 void PlayfabManager::reset() {
     IsLoggedIn = false;
+    PlayerId.clear();
     leaderboardSuccessCount = leaderboardErrorCount = 0;
     LeaderboardData.clear();
     ++load_generation_;
@@ -60,6 +61,8 @@ void PlayfabManager::Login(zl::World& w, std::function<void(const json&)> onSucc
         [onSuccess = std::move(onSuccess)](const json& data) {
             zl::log::info("Login completed.");
             IsLoggedIn = true;
+            if (data.is_object() && data.contains("PlayFabId") && data["PlayFabId"].is_string())
+                PlayerId = data["PlayFabId"].get<std::string>();
             if (onSuccess) onSuccess(data);
         },
         [onFailed = std::move(onFailed)](const zl::net::PlayFabError& e) {

@@ -33,6 +33,8 @@ std::vector<PlayerLeaderboardEntry> read_leaderboard(const nlohmann::json& data)
 class PlayfabManager {
   public:
     static inline bool IsLoggedIn = false;
+    // The signed-in player's id from the last login (the hub marks the player's own row by it).
+    static inline std::string PlayerId;
     static inline const std::vector<std::string> LeaderboardList = {"best_time", "high_score",
                                                                     "total_score"};
     static constexpr int MaxLeaderboardEntries = 20;

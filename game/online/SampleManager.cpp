@@ -1,5 +1,7 @@
 #include "game/online/SampleManager.hpp"
 
+#include <algorithm>
+
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/progress_store.hpp"
@@ -19,22 +21,40 @@ void SampleManager::start() {
         show(loading, true);
     else
         show(Panel_displayname, true);
-    if (!PlayfabManager::IsLoggedIn) {
-        auto self = ref<SampleManager>();
-        PlayfabManager::Login(
-            world(),
-            [self](const nlohmann::json&) {
-                isDisconnect = false;
-                if (auto* me = self.get()) me->RefreshLeaderboards();
-            },
-            [self](const zl::net::PlayFabError&) {
-                isDisconnect = true;
-                if (auto* me = self.get()) {
-                    show(me->error_massage, true);
-                    show(me->loading, false);
-                }
-            });
-    }
+    show(retry, false);
+    for (auto& a : arrows) show(a, leaderboardInfo.size() > 1);
+    if (!PlayfabManager::IsLoggedIn) sign_in();
+}
+
+void SampleManager::sign_in() {
+    auto self = ref<SampleManager>();
+    PlayfabManager::Login(
+        world(),
+        [self](const nlohmann::json&) {
+            isDisconnect = false;
+            if (auto* me = self.get()) me->RefreshLeaderboards();
+        },
+        [self](const zl::net::PlayFabError&) {
+            isDisconnect = true;
+            if (auto* me = self.get()) me->failed(me->error_massage);
+        });
+}
+
+void SampleManager::failed(const zl::Ref<zl::GameObject>& line) {
+    show(line, true);
+    show(loading, false);
+    show(retry, true);
+}
+
+void SampleManager::Retry() {
+    show(error_massage, false);
+    show(error_database, false);
+    show(retry, false);
+    if (world().store().has("User")) show(loading, true);
+    if (!PlayfabManager::IsLoggedIn)
+        sign_in();
+    else
+        RefreshLeaderboards();
 }
 
 void SampleManager::on_disable() {
@@ -56,7 +76,7 @@ zl::Routine SampleManager::refresh() {
             if (auto* me = self.get()) me->show_current();
         },
         [self] {
-            if (auto* me = self.get()) show(me->error_database, true);
+            if (auto* me = self.get()) me->failed(me->error_database);
         });
     start_routine(hide_loading_later(), "hide_loading_later");
 }
@@ -80,13 +100,15 @@ void SampleManager::show_current() {
 }
 
 void SampleManager::NextLeaderboard() {
-    currentLeaderboard = 2;
+    const int n = int(leaderboardInfo.size());
+    currentLeaderboard = (std::clamp(currentLeaderboard, 0, n - 1) + 1) % n;
     show_current();
 }
 
 void SampleManager::PrevLeaderboard() {
-    --currentLeaderboard;
-    if (currentLeaderboard < 0) currentLeaderboard = int(leaderboardInfo.size()) - 1;
+    const int n = int(leaderboardInfo.size());
+    currentLeaderboard = (std::clamp(currentLeaderboard, 0, n - 1) + n - 1) % n;
+    show_current();
 }
 
 void SampleManager::describe(zl::Describe<SampleManager>& d) {
@@ -94,10 +116,13 @@ void SampleManager::describe(zl::Describe<SampleManager>& d) {
         .field("loading", &SampleManager::loading)
         .field("error_massage", &SampleManager::error_massage)
         .field("error_database", &SampleManager::error_database)
+        .field("retry", &SampleManager::retry)
+        .field("arrows", &SampleManager::arrows)
         .field("currentLeaderboard", &SampleManager::currentLeaderboard)
         .handler("RefreshLeaderboards", &SampleManager::RefreshLeaderboards)
         .handler("NextLeaderboard", &SampleManager::NextLeaderboard)
-        .handler("PrevLeaderboard", &SampleManager::PrevLeaderboard);
+        .handler("PrevLeaderboard", &SampleManager::PrevLeaderboard)
+        .handler("Retry", &SampleManager::Retry);
 }
 
 }  // namespace zulan

@@ -4,8 +4,8 @@
 // shows one of them. Its failure panels: `error_massage` when sign-in fails, `error_database`
 // when a board cannot be loaded. The loading panel goes 3 s after a refresh starts, whether or not
 // the boards have come.
-#include <array>
 #include <string>
+#include <vector>
 
 #include "engine/core/registry.hpp"
 #include "engine/core/routine.hpp"
@@ -20,12 +20,14 @@ struct BoardInfo {
 class SampleManager : public zl::Behaviour, public score_leaderboards {
   public:
     zl::Ref<zl::GameObject> Panel_displayname, loading, error_massage, error_database;
+    zl::Ref<zl::GameObject> retry;                // shown with either failure: tries again
+    std::vector<zl::Ref<zl::GameObject>> arrows;  // the board arrows, hidden with one board
     int currentLeaderboard = 0;
-    const std::array<BoardInfo, 3> leaderboardInfo = {{
-        {"best_time", "Best Time", "Best Score"},
-        {"high_score", "High Scores", "Points"},
-        {"total_score", "Total Scores", "Total Points"},
-    }};
+    // The boards the hub shows: only those the game posts to. The statistic is the name on the
+    // wire; the title and the value header are what the (Persian) screen shows.
+    const std::vector<BoardInfo> leaderboardInfo = {
+        {"best_time", "امتیاز تجربه", "امتیاز"},
+    };
     // The hub's last sign-in failed: a name registration then shows the offline panel.
     static inline bool isDisconnect = false;
 
@@ -33,14 +35,19 @@ class SampleManager : public zl::Behaviour, public score_leaderboards {
     void on_disable() override;
 
     void RefreshLeaderboards() override;
+    // The arrows step through the boards shown, round, and show the new one at once.
     void NextLeaderboard();
     void PrevLeaderboard();
+    // The retry button of the failure lines: signs in again where that failed, else reloads.
+    void Retry();
     void PostBestTime();
 
     static void describe(zl::Describe<SampleManager>& d);
 
   private:
     void show_current();
+    void sign_in();
+    void failed(const zl::Ref<zl::GameObject>& line);
     zl::Routine refresh();
     zl::Routine hide_loading_later();
 };

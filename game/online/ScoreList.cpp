@@ -16,11 +16,13 @@ void ScoreList::ShowLeaderboard(const std::string& boardName, const std::string&
     int shown = 0;
     for (const auto& e : rows) {
         if (shown++ == PlayfabManager::MaxLeaderboardEntries) break;
+        const bool own =
+            !PlayfabManager::PlayerId.empty() && e.PlayFabId == PlayfabManager::PlayerId;
         add_row({std::to_string(e.Position + 1), e.DisplayName ? *e.DisplayName : e.PlayFabId,
-                 std::to_string(e.StatValue)},
+                 std::to_string(e.StatValue), own},
                 shown - 1);
     }
-    if (rows.empty()) add_row({"Leaderboard is empty", "", ""}, 0);
+    if (rows.empty()) add_row({emptyText, "", ""}, 0);
     if (auto* t = titlePanelText.get()) t->set_text(boardTitle);
     if (auto* t = headerPanelText.get()) t->set_text(valueName);
 }
@@ -46,7 +48,8 @@ void ScoreList::describe(zl::Describe<ScoreList>& d) {
         .field("headerPanelText", &ScoreList::headerPanelText)
         .field("rowSpacing", &ScoreList::rowSpacing)
         .field("columnRows", &ScoreList::columnRows)
-        .field("columnSpacing", &ScoreList::columnSpacing);
+        .field("columnSpacing", &ScoreList::columnSpacing)
+        .field("emptyText", &ScoreList::emptyText);
 }
 
 }  // namespace zulan

@@ -1,6 +1,7 @@
 #pragma once
 // The rows of one leaderboard, rebuilt from the row template for every show: one row per stored
-// entry (at most the number asked for), or a single "Leaderboard is empty" row.
+// entry (at most the number asked for; the player's own highlighted), or a single row saying
+// the board is empty.
 #include <string>
 
 #include "engine/core/fields.hpp"
@@ -19,6 +20,8 @@ class ScoreList : public zl::Behaviour {
     float rowSpacing = 0;
     int columnRows = 0;
     float columnSpacing = 0;
+    // The single row of a board with no entries (the screen is Persian).
+    std::string emptyText = "هنوز کسی در این جدول نیست";
 
     void ShowLeaderboard(const std::string& boardName, const std::string& boardTitle,
                          const std::string& valueName);

@@ -93,6 +93,9 @@ void Gamemanager::update() {
     // The back key, or a controller's Start, pauses the ride and resumes it.
     const zl::Input& in = world().input();
     if ((in.back_pressed || in.pad_down("start")) && (paused || riding())) btn_pause();
+    // Once the ride has ended the back key works the panel on top.
+    else if (in.back_pressed && !paused)
+        back_after_end();
     // Leaving the screen (a call, the home key) pauses a running ride; it stays paused on return.
     else if (in.went_to_background && !paused && riding())
         btn_pause();
@@ -339,6 +342,29 @@ void Gamemanager::next_after_victory() {
     after_victory_.erase(after_victory_.begin());
 }
 
+bool Gamemanager::shown(const zl::Ref<zl::GameObject>& o) {
+    const zl::GameObject* g = o.get();
+    return g && g->active_in_hierarchy();
+}
+
+void Gamemanager::back_after_end() {
+    // The panels after a victory close one at a time as their close buttons do; the end panels
+    // leave as their own buttons do: a won ride goes on, a lost one back to the menu, and the
+    // fuel offer is declined (the ride starts again).
+    if (shown(panel_Gift))
+        closee_gift();
+    else if (shown(panel_star))
+        closestar();
+    else if (shown(Panel_tapsell))
+        Close_Tapsell_ads();
+    else if (empty_fule && shown(Panel_ADS))
+        btn_exit_petrol();
+    else if (shown(victory_panel))
+        btn_contineo_();
+    else if (shown(panel_gameOver) || shown(panel_Failure))
+        btn_menu();
+}
+
 bool Gamemanager::riding() const {
     const zulan::player* p = player.get();
     return p && !p->isfall && !isvictory && !empty_fule;
@@ -467,6 +493,13 @@ void Gamemanager::btn_menu() {
     set_paused(false);
     world().time().time_scale = 1;
     world().scenes().load("menu");
+}
+
+void Gamemanager::btn_garage() {
+    // The extra panel's offer leads where it points: the garage.
+    pay_victory_coins();
+    world().time().time_scale = 1;
+    world().scenes().load("shop");
 }
 
 void Gamemanager::btn_contineo_() {
@@ -706,6 +739,7 @@ void Gamemanager::describe(zl::Describe<Gamemanager>& d) {
         .handler("btn_againe", &Gamemanager::btn_againe)
         .handler("btn_menu", &Gamemanager::btn_menu)
         .handler("btn_contineo_", &Gamemanager::btn_contineo_)
+        .handler("btn_garage", &Gamemanager::btn_garage)
         .handler("closee_gift", &Gamemanager::closee_gift)
         .handler("btn_yesstar", &Gamemanager::btn_yesstar)
         .handler("closestar", &Gamemanager::closestar)

@@ -100,6 +100,7 @@ class Gamemanager : public zl::Behaviour {
     // load "menu"
     void btn_menu();
     // load the next build index
+    void btn_garage();  // the extra panel's offer: to the garage
     void btn_contineo_();
     // hide the gift panel
     void closee_gift();
@@ -178,6 +179,9 @@ class Gamemanager : public zl::Behaviour {
     // Panels after a victory show one at a time: gift, rating, extra; then the victory panel
     // comes back.
     void queue_after_victory(zl::Ref<zl::GameObject> panel);
+    // The back key on an ended ride: the panel on top.
+    void back_after_end();
+    static bool shown(const zl::Ref<zl::GameObject>& o);
     void next_after_victory();
     std::vector<zl::Ref<zl::GameObject>> after_victory_;
     zl::Ref<zl::GameObject> pause_panel_;

@@ -6,6 +6,7 @@
 #include "engine/store/progress_store.hpp"
 #include "engine/text/digits.hpp"
 #include "game/menu/Load_level.hpp"
+#include "game/score/border_manager.hpp"
 
 namespace zulan {
 
@@ -31,7 +32,12 @@ void LoukLevels::start() {
 }
 
 void LoukLevels::update() {
-    if (world().input().back_pressed) Load_level("menu");
+    if (!world().input().back_pressed) return;
+    // The hub's tab manager beside it closes its name panel first.
+    if (auto* tabs = object().get<border_manager>())
+        tabs->back();
+    else
+        Load_level("menu");
 }
 
 void LoukLevels::Btn_Levels(const std::string& num_level) {

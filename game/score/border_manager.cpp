@@ -22,6 +22,8 @@ void border_manager::start() {
 
 void border_manager::btn_Select(int index) {
     if (auto* a = sound.get()) a->play();
+    // The name panel belongs to the ranks tab: it never stays over another tab's page.
+    if (auto* p = panel_display.get()) p->set_active(false);
     if (auto* s = startLoding.get()) s->set_active(index == 1);
     for (size_t i = 0; i < panels.size(); ++i)
         if (auto* p = panels[i].get()) p->set_active(int(i) == index);
@@ -52,6 +54,19 @@ void border_manager::Open_register() {
     if (auto* p = panel_display.get()) p->set_active(true);
 }
 
+void border_manager::Close_register() {
+    if (auto* a = sound.get()) a->play();
+    if (auto* p = panel_display.get()) p->set_active(false);
+}
+
+void border_manager::back() {
+    // The name panel closes first; with nothing open the back key leaves for the menu.
+    if (auto* p = panel_display.get(); p && p->active_in_hierarchy())
+        Close_register();
+    else
+        Menu();
+}
+
 void border_manager::Menu() {
     Load_level("menu");
 }
@@ -73,6 +88,7 @@ void border_manager::describe(zl::Describe<border_manager>& d) {
         .handler("btn_Select", &border_manager::btn_Select)
         .handler("Rigester_user", &border_manager::Rigester_user)
         .handler("Open_register", &border_manager::Open_register)
+        .handler("Close_register", &border_manager::Close_register)
         .handler("Menu", &border_manager::Menu)
         .handler("shop", &border_manager::shop)
         .handler("Load_level", &border_manager::Load_level);

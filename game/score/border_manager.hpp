@@ -26,6 +26,10 @@ class border_manager : public zl::Behaviour {
     void Rigester_user();
     // The leaderboard tab's register button: shows the registration panel.
     void Open_register();
+    // The name panel's close button.
+    void Close_register();
+    // The back key: closes the name panel if it is open, else leaves for the menu.
+    void back();
     void Menu();
     void shop();
     void Load_level(const std::string& scene);

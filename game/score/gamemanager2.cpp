@@ -114,6 +114,7 @@ void gamemanager2::update() {
     zl::World& w = world();
     zl::GameObject* p = w.find_with_tag("Player", false);
     player = ref_to(p ? p->get<physicPlayer>() : nullptr);
+    if (w.input().back_pressed) back();
     if (ispused) return;
     Manage_petrol();
     Zoomin();
@@ -226,6 +227,17 @@ void gamemanager2::ADS_Click() {
     w.destroy(bike);
     player = {};
     spawn_bike();
+}
+
+void gamemanager2::back() {
+    // The pause panel closes; the continue offer is declined as its running out does (the
+    // level starts again); a running ride pauses. A won level's own panels take no back key.
+    if (panel_pouse && panel_pouse->active_in_hierarchy())
+        Close_panel_Pouse();
+    else if (isads)
+        reset();
+    else if (!ispused)
+        Open_panel_Pouse();
 }
 
 void gamemanager2::Open_panel_Pouse() {

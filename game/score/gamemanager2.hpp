@@ -55,6 +55,8 @@ class gamemanager2 : public zl::Behaviour {
     void Time_Ads();
     void ADS_Click();
     void Open_panel_Pouse();
+    // The device back key: closes the pause panel, declines the continue, or pauses.
+    void back();
     void Close_panel_Pouse();
     void reset();
     void Menu();

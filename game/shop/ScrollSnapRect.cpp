@@ -7,6 +7,13 @@
 
 namespace zulan {
 
+void ScrollSnapRect::start() {
+    sliderPanels::start();
+    // The step buttons lead only where there is a page, from the first page shown on.
+    if (auto* b = prevButton.get()) b->set_active(_currentPage > 0);
+    if (auto* b = nextButton.get()) b->set_active(_currentPage < kLastPage);
+}
+
 int ScrollSnapRect::first_page() {
     return world().has_store() ? world().store().get_int("motor") : 0;
 }

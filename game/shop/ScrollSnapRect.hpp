@@ -1,7 +1,7 @@
 #pragma once
-// The garage's page-snap scroller: opens on the saved ride, hides the step buttons at the
-// garage's first and last page, and plays the garage click on every step. The garage reads its
-// current page.
+// The garage's page-snap scroller: opens on the saved ride with its page icon marked, hides the
+// step buttons at the garage's first and last page (from the start on), and plays the garage click
+// on every step. The garage reads its current page.
 #include "game/ui/sliderPanels.hpp"
 
 namespace zulan {
@@ -11,6 +11,7 @@ class ScrollSnapRect : public sliderPanels {
     // The garage's last page.
     static constexpr int kLastPage = 6;
 
+    void start() override;
     void NextScreen() override;
     void PreviousScreen() override;
 

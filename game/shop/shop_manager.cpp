@@ -134,13 +134,39 @@ void shop_manager::update() {
         if (auto* f = fule.get()) f->fill_amount += (page->fuel_bar - f->fill_amount) * t;
     }
 
-    if (w.input().back_pressed && !leaving_) {
+    if (w.input().back_pressed && !leaving_) back();
+
+    cheak_cloths();
+}
+
+bool shop_manager::shown(const zl::Ref<zl::GameObject>& o) {
+    const zl::GameObject* g = o.get();
+    return g && g->active_in_hierarchy();
+}
+
+void shop_manager::back() {
+    // The dialog on top closes first, in the order they stack: the "not enough coins" note
+    // over a purchase, the ride just selected over the special rides, then the purchase, the
+    // special rides and the tutorials. With none open the garage fades back to the menu.
+    if (shown(panel_noCoin)) {
+        close_noCoin();
+    } else if (shown(panel_cloths_confirm)) {
+        close_cloths_confirm();
+    } else if (shown(panel_Selected)) {
+        close_select_item();
+    } else if (shown(panel_cheakPerches)) {
+        close_panel_perches();
+    } else if (shown(panel_vije)) {
+        close_panel_off();
+    } else if (shown(popup_tutrial2)) {
+        close_popup2();
+    } else if (shown(popup_tutrial)) {
+        close_popup();
+    } else {
         leaving_ = true;
         show(panel_fade, true);
         invoke("back_menu", kLeaveDelay);
     }
-
-    cheak_cloths();
 }
 
 void shop_manager::click() {
@@ -267,6 +293,7 @@ void shop_manager::btn_shopcloths_display() {
     show(panel_cheakPerches, false);
     show(panel_T_shirt, true);
     show(panel_dialog, false);
+    show_outfit();
     zl::ProgressStore& store = world().store();
     if (!store.has("tutrial_cloths")) {
         show(popup_tutrial2, true);
@@ -341,15 +368,29 @@ void shop_manager::set_cloths_price(const std::string& text) {
 }
 
 void shop_manager::show_outfit() {
+    zl::ProgressStore& store = world().store();
+    // The outfit is tried on the ride it will be worn on: the one selected.
+    const int motor = store.get_int("motor");
+    if (auto* bike = cloths_bike.get(); bike && motor >= 0 && size_t(motor) < sprite_motor.size())
+        bike->sprite = sprite_motor[size_t(motor)];
     re.clear();
     for (zl::SpriteResolver* r : world().find_all<zl::SpriteResolver>())
         re.push_back(r->ref<zl::SpriteResolver>());
     const OutfitEntry* o = outfit_entry(id);
-    if (!o || re.empty()) return;
+    if (!o) return;
     for (auto& r : re)
         if (auto* resolver = r.get()) resolver->set_label(std::string(o->label));
-    bool owned = id == 0 || world().store().has(o->label);
-    set_cloths_price(owned ? "0" : std::string(o->price_text));
+    show_cloths_ownership();
+}
+
+void shop_manager::show_cloths_ownership() {
+    const OutfitEntry* o = outfit_entry(id);
+    if (!o) return;
+    // An owned outfit shows the "owned" badge where the price was; one for sale its price.
+    const bool owned = id == 0 || world().store().has(o->label);
+    show(cloths_price, !owned);
+    show(cloths_owned, owned);
+    set_cloths_price(owned ? "" : std::string(o->price_text));
 }
 
 void shop_manager::btn_next_cloths() {
@@ -365,6 +406,31 @@ void shop_manager::btn_back_cloths() {
 void shop_manager::btn_buy_cloths() {
     click();
     const OutfitEntry* o = outfit_entry(id);
+    if (!o || o->price == 0 || world().store().has(o->label)) return;
+    zl::GameObject* panel = panel_cloths_confirm.get();
+    if (!panel) return btn_confirm_cloths();  // a garage without the question buys at once
+    panel->set_active(true);
+    open_frame();
+    auto part = [&](std::string_view name) -> zl::GameObject* {
+        zl::GameObject* found = nullptr;
+        panel->walk([&](zl::GameObject& g) {
+            if (!found && g.name == name) found = &g;
+            return !found;
+        });
+        return found;
+    };
+    if (auto* t = zl::find_component_on<zl::Text>(part("price")))
+        t->set_text(zl::persian_digits(std::string(o->price_text)));
+    if (auto* t = zl::find_component_on<zl::Text>(part("name")))
+        t->set_text("لباس " + zl::fa_number(id + 1));
+    if (auto* img = zl::find_component_on<zl::Image>(part("picture")))
+        img->sprite = "shop_zulan_" + std::string(o->label);
+}
+
+void shop_manager::btn_confirm_cloths() {
+    click();
+    show(panel_cloths_confirm, false);
+    const OutfitEntry* o = outfit_entry(id);
     if (!o || o->price == 0) return;
     if (coin < o->price) return refuse();  // nothing taken, nothing written
     zl::ProgressStore& store = world().store();
@@ -372,8 +438,15 @@ void shop_manager::btn_buy_cloths() {
     store.set_int("coin", coin);
     show_coin(coin);
     store.set_int(o->label, 0);
-    set_cloths_price(std::string(o->price_text));
+    show_cloths_ownership();
     store.save();
+}
+
+void shop_manager::close_cloths_confirm() {
+    click();
+    if (auto* f = border_shop.get())
+        tweens_.add(tw::anchored_y(*f, kFrameDown, 0.25f).ease(zl::Ease::InBounce));
+    show(panel_cloths_confirm, false);
 }
 
 void shop_manager::btn_select_cloths() {
@@ -510,6 +583,10 @@ void shop_manager::describe(zl::Describe<shop_manager>& d) {
         .field("owned_badges", &shop_manager::owned_badges)
         .field("price_badges", &shop_manager::price_badges)
         .field("panel_noCoin", &shop_manager::panel_noCoin)
+        .field("cloths_price", &shop_manager::cloths_price)
+        .field("cloths_owned", &shop_manager::cloths_owned)
+        .field("cloths_bike", &shop_manager::cloths_bike)
+        .field("panel_cloths_confirm", &shop_manager::panel_cloths_confirm)
         .handler("btn_purchasing_motor", &shop_manager::btn_purchasing_motor)
         .handler("btn_buy", &shop_manager::btn_buy)
         .handler("close_panel_perches", &shop_manager::close_panel_perches)
@@ -529,6 +606,8 @@ void shop_manager::describe(zl::Describe<shop_manager>& d) {
         .handler("btn_next_cloths", &shop_manager::btn_next_cloths)
         .handler("btn_back_cloths", &shop_manager::btn_back_cloths)
         .handler("btn_buy_cloths", &shop_manager::btn_buy_cloths)
+        .handler("btn_confirm_cloths", &shop_manager::btn_confirm_cloths)
+        .handler("close_cloths_confirm", &shop_manager::close_cloths_confirm)
         .handler("btn_select_cloths", &shop_manager::btn_select_cloths)
         .handler("btn_off_Vije", &shop_manager::btn_off_Vije)
         .handler("close_panel_off", &shop_manager::close_panel_off)

@@ -57,6 +57,10 @@ class shop_manager : public zl::Behaviour {
     std::vector<zl::Ref<zl::Image>> Pack_off_Unselected;  // special slot icons (tick: child 0)
     std::vector<std::string> Pack_off_selected;           // "owned" picture per slot
     zl::Ref<zl::GameObject> panel_vije;                   // special-rides panel
+    zl::Ref<zl::GameObject> cloths_price;  // the outfit's price badge, while it is not owned
+    zl::Ref<zl::GameObject> cloths_owned;  // the "owned" badge in its place once it is
+    zl::Ref<zl::Image> cloths_bike;        // the bike under the hero: the saved ride's picture
+    zl::Ref<zl::GameObject> panel_cloths_confirm;  // asks before an outfit takes coins
 
     void awake() override;
     void start() override;
@@ -85,7 +89,10 @@ class shop_manager : public zl::Behaviour {
     void cheak_cloths();
     void btn_next_cloths();
     void btn_back_cloths();
+    // The buy button of an outfit opens the confirmation, whose yes buys it.
     void btn_buy_cloths();
+    void btn_confirm_cloths();
+    void close_cloths_confirm();
     void btn_select_cloths();
     void btn_off_Vije();
     void close_panel_off();
@@ -109,10 +116,14 @@ class shop_manager : public zl::Behaviour {
 
   private:
     void click();
+    // The back key: the dialog on top closes, or the garage is left when none is open.
+    void back();
+    static bool shown(const zl::Ref<zl::GameObject>& o);
     void show_coin(int value);
     void open_frame();
     void lower_tab(int tab);
     void show_outfit();
+    void show_cloths_ownership();
     void set_cloths_price(const std::string& text);
     void unlock_slot(int slot);
     void refuse();

@@ -48,7 +48,8 @@ void sliderPanels::start() {
     SetPagePositions();
     SetPage(first_page());
     InitPageSelection();
-    if (_showPageSelection) SetPageSelection(startingPage);
+    // The icon marked is the page on show (the garage opens on the saved ride, not on page 0).
+    if (_showPageSelection) SetPageSelection(_currentPage);
 
     // The scroll view's own drags drive the paging; its coasting never competes with a glide.
     auto self = ref<sliderPanels>();

@@ -17,6 +17,8 @@
 #include "engine/testing/harness.hpp"
 #include "engine/testing/layout_check.hpp"
 #include "engine/text/text_renderer.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "game/game_types.hpp"
 #include "tests/support/pinned_fonts.hpp"
 
@@ -65,6 +67,11 @@ const std::vector<State> kStates = {
     {"shop", "dialogue", {kShopWelcome, "Canvas/garage/tabs/tab_dialog"}},
     {"shop", "special rides", {kShopWelcome, "Canvas/garage/btn_special"}},
     {"shop", "buying a bike", {kShopWelcome, "Canvas/garage/btn_next", "Canvas/garage/btn_buy"}},
+    {"shop",
+     "buying an outfit",
+     {kShopWelcome, "Canvas/garage/tabs/tab_cloths", "Canvas/garage/popup_tutrial2/card/btn_ok",
+      "Canvas/garage/panel_T_shirt/btn_next_cloths", "Canvas/garage/panel_T_shirt/btn_buy_cloths"}},
+    {"menu_scores", "levels after the ranks", {"Canvas/tab_2", "Canvas/tab_0"}},
     {"menu_scores", "bikes", {"Canvas/tab_1"}},
     {"menu_scores", "leaderboards", {"Canvas/tab_2"}},
     {"menu_scores", "display name", {"Canvas/tab_2", "Canvas/page_board/board/btn_register"}},
@@ -139,6 +146,17 @@ class LayoutOverlap : public ::testing::TestWithParam<std::string> {
         if (h.world().scenes().active_name() != scene) {
             out.push_back(where + ": left for " + h.world().scenes().active_name());
             return out;
+        }
+        if (inset) {
+            // The cutout must reach the layout: a safe area as wide as the screen would let
+            // every check pass without testing the inset at all.
+            const Rect safe = ui_root_rect(h.world());
+            const float k = canvas_scale(h.world());
+            if (!(safe.w * k < s.w - 1 && safe.h * k < s.h - 1))
+                out.push_back(
+                    fmt::format("{}: the cutout inset does not reach the layout "
+                                "(safe area {:.0f} x {:.0f} canvas units)",
+                                where, safe.w, safe.h));
         }
         for (const auto& p : testkit::layout_problems(h.world(), text_))
             out.push_back(where + ": " + p.describe());

@@ -116,4 +116,33 @@ TEST_F(LayoutRule, ATextCountsWhereItsLettersAreDrawnAndTheSafeAreaMovesTheEdges
     EXPECT_EQ(problems(), (std::set<std::string>{"label | coin", "corner | safe area"}));
 }
 
+TEST_F(LayoutRule, AScrolledPictureCoversItsWindowAlongTheAxesItScrolls) {
+    struct Case {
+        const char* name;
+        float art_w, art_h, x;  // the picture's size and its position in the window
+        bool sprite, vertical, bare;
+    };
+    const Case cases[] = {
+        {"wider than the window", 1400, 720, 0, true, false, false},
+        {"narrower: bare on both sides", 1200, 720, 0, true, false, true},
+        {"wide enough but slid off one edge", 1400, 720, 100, true, false, true},
+        {"short across the axis it does not scroll", 1400, 600, 0, true, false, false},
+        {"short along the axis it scrolls", 1400, 600, 0, true, true, true},
+        {"a plain colour, no picture", 600, 720, 0, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        h.world().clear_scene();
+        GameObject& c = canvas();
+        GameObject& view = element(c, "map_view", {0, 0}, {1280, 720});
+        auto& sv = view.add<ScrollView>();
+        sv.vertical = k.vertical;
+        GameObject& art = image(view, "map", {k.x, 0}, {k.art_w, k.art_h});
+        art.get<Image>()->sprite = k.sprite ? "map_bg" : "";
+        sv.content = art.ref();
+        h.step();
+        EXPECT_EQ(problems().count("map | map_view"), k.bare ? 1u : 0u);
+    }
+}
+
 }  // namespace

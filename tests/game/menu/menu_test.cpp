@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/game_types.hpp"
 #include "game/menu/Load_level.hpp"
 #include "game/menu/daily_reward.hpp"
+#include "game/menu/map_zoom.hpp"
 #include "game/menu/menu_manager.hpp"
 
 using namespace zl;
@@ -96,8 +98,13 @@ TEST_P(MapReveal, RevealsUpToTheSavedLevelWithTheMarkerOnTheNewestAndSlidesThere
     for (int i = 0; i < 30; ++i) {
         GameObject* e = mm.levels[i].get();
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->active_self(), i < c.revealed) << "entry " << i;
+        // Every entry shows, so the story's length is seen; those not reached are locked.
+        const bool open = i < c.revealed;
+        EXPECT_TRUE(e->active_self()) << "entry " << i;
         EXPECT_EQ(e->child(0)->active_self(), i == c.marker) << "marker on entry " << i;
+        EXPECT_EQ(e->find_child("lock")->active_self(), !open) << "lock on entry " << i;
+        EXPECT_EQ(e->find_child("num")->active_self(), open) << "number on entry " << i;
+        EXPECT_EQ(e->get<Button>()->interactable, open) << "entry " << i;
     }
     h.step(6);  // a tenth of a second: still on its way
     if (c.scrolls) {
@@ -115,6 +122,54 @@ INSTANTIATE_TEST_SUITE_P(Levels, MapReveal,
                                            MapCase{"thirty", 30, 30, 29, false, 0},
                                            MapCase{"far_beyond", 57, 30, 29, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Menu, ALockedEntryTakesNoTap) {
+    testkit::Harness h;
+    h.store().set_int("story", 1);
+    h.store().set_int("level", 3);
+    menu_manager& mm = open_menu(h);
+    mm.Show_map();
+    h.step(30);
+    h.tap(*mm.levels[7]);
+    h.step(30);
+    EXPECT_EQ(h.world().scenes().active_name(), "menu");
+    EXPECT_FALSE(active(h, "Canvas/Panel_loading"));
+}
+
+// Each entry's medallion says what its scene is: a ride, a boss race, a dialogue, or a
+// cinematic (and the story's end).
+TEST_F(Menu, MapEntriesShowTheKindOfTheirScene) {
+    testkit::Harness h;
+    menu_manager& mm = open_menu(h);
+    for (size_t i = 0; i < mm.levels.size(); ++i) {
+        const SceneInfo* s = h.content().scene_by_index(int(i) + 2);
+        ASSERT_NE(s, nullptr);
+        std::string want = "map_node_film";
+        if (s->name.starts_with("ride_")) {
+            std::ifstream f(std::string(ZULAN_CONTENT_DIR) + "/scenes/" + s->name + ".json");
+            const json level = json::parse(f);
+            want = level.value("boss", false) ? "map_node_boss" : "map_node";
+        } else if (s->name.starts_with("dialogue_")) {
+            want = "map_node_talk";
+        }
+        EXPECT_EQ(mm.levels[i]->get<Image>()->sprite, want)
+            << "entry " << i << " (" << s->name << ")";
+    }
+}
+
+// The slide's steps are laid out for 16:9; on a 20:9 phone the map's art would leave the left
+// edge bare at the first step, so the slide stops where the art still reaches the edge.
+TEST_F(Menu, OnAWidePhoneTheMapSlidesOnlyAsFarAsItsArtReaches) {
+    testkit::Harness h;
+    h.world().input().screen_size = {2400, 1080};
+    h.store().set_int("story", 1);
+    h.store().set_int("level", 5);
+    menu_manager& mm = open_menu(h);
+    mm.Show_map();
+    h.step(30);
+    const float w = h.find_path(kMap)->get<RectTransform>()->size_delta.x;
+    EXPECT_NEAR(content_x(h), (w - 2400) / 2, 0.01f);
+}
 
 TEST(MapTarget, FollowsTheNewestEntryInSteps) {
     const std::pair<int, float> cases[] = {
@@ -408,7 +463,7 @@ TEST_F(Menu, TheDailyRewardIsOncePerLocalDay) {
     EXPECT_TRUE(zulan::DailyCalendar(h.store(), "another").available()) << "each key its own";
 }
 
-TEST_F(Menu, TheRewardPanelOpensOnlyWithSomethingToClaimAndPaysOnce) {
+TEST_F(Menu, TheRewardPaysOnceADayAndASecondTapSaysComeBackTomorrow) {
     testkit::Harness h;
     h.store().set_int("coin", 10);
     open_menu(h);
@@ -419,12 +474,37 @@ TEST_F(Menu, TheRewardPanelOpensOnlyWithSomethingToClaimAndPaysOnce) {
     h.step(2);
     EXPECT_EQ(h.store().get_int("coin"), 60);
     EXPECT_FALSE(active(h, "Canvas/panel_louk"));
-    h.world().recorder().clear();
+    EXPECT_EQ(h.find_path("Canvas/coin_badge/txt_coin")->get<Text>()->text, "۶۰")
+        << "the menu's balance shows the reward at once";
+    // The second tap the same day opens the panel to say so, with nothing to claim.
     ASSERT_TRUE(h.click_button("Canvas/panel_buttns/btn_louk"));
+    h.step(40);
+    ASSERT_TRUE(active(h, "Canvas/panel_louk"));
+    EXPECT_FALSE(active(h, "Canvas/panel_louk/card/btn_claim"));
+    const auto* reward = h.find_path("Canvas/panel_louk")->get<zulan::daily_reward>();
+    EXPECT_EQ(h.find_path("Canvas/panel_louk/card/txt_reward")->get<Text>()->text,
+              reward->tomorrow);
+    ASSERT_TRUE(h.click_button("Canvas/panel_louk/card/btn_close"));
     h.step(2);
-    EXPECT_TRUE(h.world().recorder().played("click")) << "only the click";
     EXPECT_FALSE(active(h, "Canvas/panel_louk"));
     EXPECT_EQ(h.store().get_int("coin"), 60);
+    // The next day it offers the claim again.
+    now_ += 86400;
+    ASSERT_TRUE(h.click_button("Canvas/panel_buttns/btn_louk"));
+    h.step(40);
+    EXPECT_TRUE(active(h, "Canvas/panel_louk/card/btn_claim"));
+    EXPECT_EQ(h.find_path("Canvas/panel_louk/card/txt_reward")->get<Text>()->text, "۵۰ سکه");
+}
+
+TEST_F(Menu, TheBalanceShowsTheSavedCoinsInPersianDigitsAndFollowsThem) {
+    testkit::Harness h;
+    h.store().set_int("coin", 1230);
+    open_menu(h);
+    Text* t = h.find_path("Canvas/coin_badge/txt_coin")->get<Text>();
+    EXPECT_EQ(t->text, "۱۲۳۰");
+    h.store().set_int("coin", 1260);  // a wheel prize of 30
+    h.step(1);
+    EXPECT_EQ(t->text, "۱۲۶۰");
 }
 
 // --- the hero and the music ---
@@ -554,12 +634,13 @@ TEST_F(Menu, TheMapOpensAtZoomOneAgain) {
     h.world().input().pointer_position = {640, 360};
     h.world().input().scroll = 3;
     h.step(1);
-    EXPECT_GT(rt->size_delta.x, 2320);
+    const float art = h.find_path("Canvas/Panel_map/map_view")->get<zulan::map_zoom>()->size.x;
+    EXPECT_GT(rt->size_delta.x, art);
     mm.Exit_map();
     h.step(2);
     mm.Show_map();
     h.step(30);
-    EXPECT_EQ(rt->size_delta.x, 2320);
+    EXPECT_EQ(rt->size_delta.x, art);
     EXPECT_NEAR(rt->anchored_position.x, 195, 0.01f);
 }
 

@@ -62,7 +62,8 @@ TEST_F(OnlineHub, ANewPlayerRegistersAndSeesThemselvesThenASecondProfileSeesBoth
     EXPECT_TRUE(game->store().has("User"));
     EXPECT_FALSE(shown("Canvas/panel_display"));
     EXPECT_EQ(players(), std::vector<std::string>{"Zulan1"});
-    EXPECT_EQ(game->find_path("Canvas/page_board/board/title")->get<zl::Text>()->text, "Best Time");
+    EXPECT_EQ(game->find_path("Canvas/page_board/board/title")->get<zl::Text>()->text,
+              "امتیاز تجربه");
 
     use_profile("profile-2");
     start_game();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/text/digits.hpp"
+#include "engine/text/utf8.hpp"
 #include "game/online/PlayfabDisplayName.hpp"
 #include "game/online/ScoreList.hpp"
 #include "tests/game/online/online_fixture.hpp"
@@ -15,6 +16,7 @@ namespace {
 struct Board : Online {
     struct Row {
         std::string rank, player, value;
+        bool highlighted = false;
     };
     // The rows under "Score List" that stay after this frame's flush.
     std::vector<Row> rows() {
@@ -25,7 +27,8 @@ struct Board : Online {
                 auto* t = o ? o->get<zl::Text>() : nullptr;
                 return t ? t->text : std::string("?");
             };
-            out.push_back({text("rank"), text("player"), text("value")});
+            auto* back = child->get<zl::Image>();
+            out.push_back({text("rank"), text("player"), text("value"), back && back->color.a > 0});
         }
         return out;
     }
@@ -92,8 +95,13 @@ TEST_F(Board, RegisteredPlayerPostsXpAndSeesTheBoardWithNamesOrIds) {
     EXPECT_EQ(r[1].value, "۵۵");
     EXPECT_EQ(r[2].rank, "۳");
     EXPECT_EQ(r[2].player, ids[1]);
-    EXPECT_EQ(text_of("title"), "Best Time");
-    EXPECT_EQ(text_of("header"), "Best Score");
+    // The player's own row stands out; the board's title and header are Persian, its statistic
+    // on the wire stays "best_time".
+    EXPECT_FALSE(r[0].highlighted);
+    EXPECT_TRUE(r[1].highlighted);
+    EXPECT_FALSE(r[2].highlighted);
+    EXPECT_EQ(text_of("title"), "امتیاز تجربه");
+    EXPECT_EQ(text_of("header"), "امتیاز");
     // The loading panel goes three seconds after the refresh began.
     run_for(2.8);
     EXPECT_TRUE(active("loading"));
@@ -105,14 +113,15 @@ TEST_F(Board, EmptyBoardShowsOneRowAndAtMostTwentyRowsShow) {
     make_account();
     store().set_int("User", 1);
     open_hub();
-    hub()->NextLeaderboard();  // total_score: nobody has one
+    auto* list = h->find("Score List")->get<ScoreList>();
+    list->ShowLeaderboard("nobody_posts_this", "عنوان", "سرستون");
     frame();
     auto r = rows();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].rank, "Leaderboard is empty");
+    EXPECT_EQ(r[0].rank, zl::persian_digits(list->emptyText));
     EXPECT_EQ(r[0].player, "");
-    EXPECT_EQ(text_of("title"), "Total Scores");
-    EXPECT_EQ(text_of("header"), "Total Points");
+    EXPECT_EQ(text_of("title"), "عنوان");
+    EXPECT_EQ(text_of("header"), "سرستون");
 
     std::vector<std::pair<int, std::string>> many;
     for (int i = 0; i < 25; ++i) many.push_back({i, ""});
@@ -121,22 +130,43 @@ TEST_F(Board, EmptyBoardShowsOneRowAndAtMostTwentyRowsShow) {
     EXPECT_EQ(rows().size(), 20u);
 }
 
-TEST_F(Board, NextGoesToTheLastBoardAndPreviousRedrawsNothing) {
+// Only boards the game posts to are shown: the XP board. The arrows step round them and show
+// the board they land on at once, so with one board they stay on it.
+TEST_F(Board, TheArrowsStepRoundTheBoardsShownAndRedrawAtOnce) {
     seed({{5, "Five"}});
     make_account();
     store().set_int("User", 1);
     open_hub();
-    ASSERT_EQ(text_of("title"), "Best Time");
-    hub()->PrevLeaderboard();
-    frame();
-    EXPECT_EQ(hub()->currentLeaderboard, 2);
-    EXPECT_EQ(text_of("title"), "Best Time");
-    hub()->PrevLeaderboard();
-    EXPECT_EQ(hub()->currentLeaderboard, 1);
-    hub()->NextLeaderboard();
-    frame();
-    EXPECT_EQ(hub()->currentLeaderboard, 2);
-    EXPECT_EQ(text_of("title"), "Total Scores");
+    ASSERT_EQ(hub()->leaderboardInfo.size(), 1u);
+    EXPECT_EQ(hub()->leaderboardInfo[0].statistic, "best_time");
+    ASSERT_EQ(text_of("title"), "امتیاز تجربه");
+    for (int i = 0; i < 2; ++i) {
+        hub()->PrevLeaderboard();
+        frame();
+        EXPECT_EQ(hub()->currentLeaderboard, 0);
+        hub()->NextLeaderboard();
+        frame();
+        EXPECT_EQ(hub()->currentLeaderboard, 0);
+        EXPECT_EQ(text_of("title"), "امتیاز تجربه");
+        EXPECT_EQ(rows().size(), 2u) << "redrawn, not emptied";
+    }
+}
+
+// An offline board recovers in place: the retry signs in again (or reloads) without leaving.
+TEST_F(Board, TheRetryButtonRecoversAFailedSignInOrLoadInPlace) {
+    seed({{5, "Five"}});
+    make_account();
+    store().set_int("User", 1);
+    proxy->add(zl::test::FaultRule().on("GetLeaderboard").answer(500));
+    open_hub();
+    EXPECT_TRUE(active("error_db"));
+    EXPECT_TRUE(active("retry"));
+    proxy->clear();
+    hub()->Retry();
+    frames(4);
+    EXPECT_FALSE(active("error_db"));
+    EXPECT_FALSE(active("retry"));
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 TEST_F(Board, RowsFillAndTheirRightToLeftTextComesBackAfterHalfASecond) {
@@ -215,6 +245,40 @@ TEST_F(Board, OneBoardFailingShowsTheDatabasePanelAndDrawsNoBoard) {
     open_hub();
     EXPECT_TRUE(active("error_db"));
     EXPECT_TRUE(rows().empty());
+}
+
+// Every character the field keeps is one the UI font draws, and a refused one (an emoji, a
+// letter past the limit) is said; a change of the text takes the old message away; the caret
+// follows the text while the field has the focus.
+TEST_F(Board, TheNameFieldKeepsWhatItDrawsSaysWhatItRefusesAndDropsOldMessages) {
+    make_account();
+    open_hub();
+    ASSERT_TRUE(active("panel_name"));
+    auto* in = h->find("input")->get<zl::InputField>();
+    type_name("");
+    name_field()->UpdateNamePlayer();
+    frame();
+    EXPECT_TRUE(active("massage")) << "an empty name is asked for";
+    type_name("ab");
+    EXPECT_FALSE(active("massage")) << "the old message goes with the change";
+    EXPECT_FALSE(active("refused"));
+    type_name(
+        "ab\xF0\x9F\x98\x80"
+        "c");  // an emoji between Latin letters
+    EXPECT_EQ(in->text, "abc");
+    EXPECT_TRUE(active("refused"));
+    type_name("abcd");
+    EXPECT_FALSE(active("refused"));
+    type_name("علیرضاحسین");  // 10 letters: the field is full, and says so
+    EXPECT_EQ(zl::text::utf8_length(in->text), size_t(PlayfabDisplayName::kTypedLimit));
+    EXPECT_TRUE(active("refused"));
+    auto* shown = h->find("shown")->get<zl::Text>();
+    in->focused = true;
+    frame();
+    EXPECT_EQ(shown->text, in->text + std::string(PlayfabDisplayName::kCaret));
+    in->focused = false;
+    frame();
+    EXPECT_EQ(shown->text, in->text);
 }
 
 TEST_F(Board, RegistrationTakesNamesOfThreeToTwentyFiveCharacters) {

@@ -113,6 +113,35 @@ TEST_F(Hub, TabsShowOnePageAndTheHintOnlyOnTheBikeTab) {
     EXPECT_FALSE(h.find("panel_display")->active_self());
 }
 
+// The name panel a fresh profile meets on the ranks tab stays with that tab: another tab never
+// shows it over its page. It closes by its own button, and the back key closes it before it
+// leaves the hub.
+TEST_F(Hub, TheNamePanelStaysWithTheRanksTabAndCloses) {
+    open();
+    auto shown = [&] { return h.find("panel_display")->active_in_hierarchy(); };
+    ASSERT_TRUE(h.click_button("Canvas/tab_2"));
+    h.step(60);
+    ASSERT_TRUE(shown()) << "a fresh profile is asked for a name";
+    ASSERT_TRUE(h.click_button("Canvas/tab_0"));
+    h.step(60);
+    EXPECT_FALSE(shown()) << "not over the level grid";
+    ASSERT_TRUE(h.click_button("Canvas/tab_2"));
+    ASSERT_TRUE(h.click_button("Canvas/page_board/board/btn_register"));
+    h.step(10);
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(h.click_button("Canvas/panel_display/btn_close"));
+    h.step(2);
+    EXPECT_FALSE(shown());
+    ASSERT_TRUE(h.click_button("Canvas/page_board/board/btn_register"));
+    h.step(10);
+    h.back_key();
+    h.step(2);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(h.find("Panel_loading")->active_in_hierarchy()) << "one press, one thing";
+    h.back_key();
+    ASSERT_TRUE(h.step_until([&] { return h.world().scenes().active_name() == "menu"; }, 240));
+}
+
 }  // namespace
 
 namespace {

@@ -239,10 +239,24 @@ TEST_F(Garage, ClothesBrowseDressTheHeroBuyAndSelect) {
     EXPECT_EQ(rider->sprite, "shop_zulan_C");
     EXPECT_EQ(text(price), "۱۵۰۰");
     EXPECT_TRUE(shown("panel_T_shirt/btn_buy_cloths"));
+    // Buying asks first, as a bike does: no is no, yes takes the coins.
+    const std::string confirm = "border_shop/panel_cloths_confirm/";
     tap("panel_T_shirt/btn_buy_cloths");
+    EXPECT_TRUE(shown(confirm));
+    EXPECT_EQ(text(confirm + "cost/price"), "۱۵۰۰");
+    EXPECT_EQ(h.find_path(G + confirm + "picture")->get<Image>()->sprite, "shop_zulan_C");
+    EXPECT_EQ(coins(), 1600) << "nothing taken before the yes";
+    tap(confirm + "btn_close");
+    EXPECT_FALSE(shown(confirm));
+    EXPECT_FALSE(h.store().has("C"));
+    tap("panel_T_shirt/btn_buy_cloths");
+    tap(confirm + "btn_confirm");
+    EXPECT_FALSE(shown(confirm));
     EXPECT_EQ(coins(), 100);
     EXPECT_TRUE(h.store().has("C"));
-    EXPECT_EQ(text(price), "۱۵۰۰");             // the price just paid
+    // Owned now: the "owned" badge stands where the price was.
+    EXPECT_TRUE(shown("panel_T_shirt/owned"));
+    EXPECT_FALSE(shown("panel_T_shirt/price"));
     EXPECT_EQ(h.store().get_int("cloths"), 0);  // buying does not dress
     EXPECT_TRUE(shown("panel_T_shirt/btn_select_cloths"));
     tap("panel_T_shirt/btn_select_cloths");
@@ -250,17 +264,36 @@ TEST_F(Garage, ClothesBrowseDressTheHeroBuyAndSelect) {
     EXPECT_FALSE(shown("panel_T_shirt/btn_select_cloths"));
     // D is 1400 coins away: refused, nothing written.
     tap("panel_T_shirt/btn_next_cloths");
+    EXPECT_TRUE(shown("panel_T_shirt/price"));
+    EXPECT_FALSE(shown("panel_T_shirt/owned"));
     tap("panel_T_shirt/btn_buy_cloths");
+    tap(confirm + "btn_confirm");
     EXPECT_EQ(coins(), 100);
     EXPECT_FALSE(h.store().has("D"));
+    EXPECT_TRUE(shown("panel_noCoin"));
     tap("panel_noCoin/card/btn_ok");
-    // Past the last outfit stays on E; back to C shows it owned: price 0.
+    // Past the last outfit stays on E; back to C shows it owned, not a price.
     tap("panel_T_shirt/btn_next_cloths");
     tap("panel_T_shirt/btn_next_cloths");
     EXPECT_EQ(shop->id, 4);
+    EXPECT_EQ(text(price), "۵۰۰۰");
     tap("panel_T_shirt/btn_back_cloths");
     tap("panel_T_shirt/btn_back_cloths");
-    EXPECT_EQ(text(price), "۰");
+    EXPECT_TRUE(shown("panel_T_shirt/owned"));
+    EXPECT_FALSE(shown("panel_T_shirt/price"));
+}
+
+TEST_F(Garage, TheClothesTabOpensOnTheOutfitShownAndTriesItOnTheSelectedRide) {
+    h.store().set_int("tutrial_cloths", 1);
+    h.store().set_int("digri", 0);
+    h.store().set_int("motor", 3);
+    open();
+    tap("tabs/tab_cloths");
+    EXPECT_EQ(h.find_path(G + "panel_T_shirt/zulan/bike")->get<Image>()->sprite,
+              shop->sprite_motor[3]);
+    // Outfit A is owned from the first visit: "owned", never a price of nought.
+    EXPECT_TRUE(shown("panel_T_shirt/owned"));
+    EXPECT_FALSE(shown("panel_T_shirt/price"));
 }
 
 TEST_F(Garage, SpecialSlotsUnlockForTheirPriceAndMarkTheOwnedOnes) {
@@ -316,6 +349,34 @@ TEST_F(Garage, SpecialRideHandlersWriteTheirSlotsKeys) {
     }
 }
 
+// The back key closes the dialog on top, one a press, and leaves only with none open.
+TEST_F(Garage, TheBackKeyClosesTheTopDialogFirst) {
+    h.store().set_int("coin", 10);
+    open(false);  // the welcome shows
+    ASSERT_TRUE(shown("popup_tutrial"));
+    tap("popup_tutrial/card/btn_ok");
+    tap("btn_special");
+    h.step(10);
+    tap("panel_vije/card/slots/slot2");  // too few coins: the note opens over the panel
+    h.step(10);
+    ASSERT_TRUE(shown("panel_noCoin"));
+    ASSERT_TRUE(shown("panel_vije"));
+    h.back_key();
+    h.step(2);
+    EXPECT_FALSE(shown("panel_noCoin"));
+    EXPECT_TRUE(shown("panel_vije")) << "one press, one dialog";
+    h.back_key();
+    h.step(2);
+    EXPECT_FALSE(shown("panel_vije"));
+    EXPECT_FALSE(shown("panel_fade"));
+    EXPECT_EQ(h.world().scenes().active_name(), "shop");
+    h.back_key();
+    h.step(2);
+    EXPECT_TRUE(shown("panel_fade"));
+    h.step(90);
+    EXPECT_EQ(h.world().scenes().active_name(), "menu");
+}
+
 TEST_F(Garage, BackButtonAndBackKeyFadeAndLoadTheMenu) {
     for (bool key : {false, true}) {
         SCOPED_TRACE(key ? "back key" : "back button");
@@ -359,6 +420,7 @@ TEST_F(Garage, TheRideAndOutfitBoughtAreWhatTheNextRideLevelSpawns) {
     tap("tabs/tab_cloths");
     tap("panel_T_shirt/btn_next_cloths");
     tap("panel_T_shirt/btn_buy_cloths");
+    tap("border_shop/panel_cloths_confirm/btn_confirm");
     tap("panel_T_shirt/btn_select_cloths");
     ASSERT_EQ(coins(), 100);
     tap("btn_back");

@@ -196,16 +196,20 @@ TEST_F(PageSnap, GarageOpensOnTheSavedRideClampedToItsLastPage) {
     for (Case c : {Case{0, 0}, Case{3, 3}, Case{8, 6}}) {
         SCOPED_TRACE(c.motor);
         h.store().set_int("motor", c.motor);
-        auto& s = build<ScrollSnapRect>(7);
+        auto& s = build<ScrollSnapRect>(7, 7);
         EXPECT_EQ(s._currentPage, c.page);
         EXPECT_FLOAT_EQ(x(), page_x(c.page, 7));
+        // Its page icon is the one marked (after a restart on another ride, not page 0's), and
+        // the step buttons lead only where there is a page.
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(icon(i), i == c.page ? "dot_on" : "") << i;
+        EXPECT_EQ(prev->active_self(), c.page > 0);
+        EXPECT_EQ(next->active_self(), c.page < 6);
     }
 }
 
-TEST_F(PageSnap, GarageStepButtonsHideAtTheEndsOnlyOnSteps) {
+TEST_F(PageSnap, GarageStepButtonsHideAtTheEndsOnOpeningAndOnSteps) {
     auto& s = build<ScrollSnapRect>(7);
-    // Opened on page 0, the previous button stays as the scene left it.
-    EXPECT_TRUE(prev->active_self());
+    EXPECT_FALSE(prev->active_self()) << "opened on page 0: nothing before it";
     for (int i = 0; i < 6; ++i) s.NextScreen();
     EXPECT_FALSE(next->active_self());
     EXPECT_TRUE(prev->active_self());
