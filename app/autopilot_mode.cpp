@@ -26,7 +26,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     auto target = screenshot_target(o, world);
     Recording recording;
     if (!recording.start(o, world, "autopilot", o.scene)) return 2;
-    if (!load_scene_arg(world, o.scene)) {
+    if (!load_scene_arg(world, o.scene, true)) {
         recording.finish();
         return 1;
     }

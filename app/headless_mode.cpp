@@ -59,7 +59,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     Recording recording;
     if (!recording.start(o, world, "headless", o.scene)) return 2;
     // A scene that cannot load is no run: an empty world would pass for one.
-    if (!load_scene_arg(world, o.scene)) {
+    if (!load_scene_arg(world, o.scene, true)) {
         recording.finish();
         return 1;
     }

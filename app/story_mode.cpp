@@ -17,7 +17,7 @@ int run_story(const Options& o, zl::ContentLibrary& content) {
     prepare_headless_world(o, world, content, fresh);
     Recording recording;
     if (!recording.start(o, world, "story", "story")) return 2;
-    if (!load_scene_arg(world, "story")) {
+    if (!load_scene_arg(world, "story", false)) {
         recording.finish();
         return 1;
     }

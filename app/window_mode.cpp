@@ -112,7 +112,7 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     }
     Recording recording;
     if (!recording.start(o, world, o.autopilot ? "autopilot" : "window", o.scene)) return 2;
-    if (!load_scene_arg(world, scene)) {
+    if (!load_scene_arg(world, scene, replay == nullptr)) {
         // Nothing to show: the window closes at once rather than stand empty.
         recording.finish();
         zl::shut_down_for_exit(world);

@@ -75,6 +75,19 @@ void login_Player::start() {
     zl::schedule_notification(world(), {kReminderTitle, "بیا بریم تک چرخ بزنیم", 24 * kHour});
 }
 
+void login_Player::sign_in(zl::World& w) {
+    PlayfabManager::profile_sign_in_started();
+    zl::World* world = &w;
+    zl::net::playfab(w).call(
+        "LoginWithAndroidDeviceID", login_request(),
+        [world](const nlohmann::json& data) {
+            zl::log::info("{}", data.value("PlayFabId", ""));
+            copy_progress(*world);
+            PlayfabManager::profile_sign_in_done();
+        },
+        [](const zl::net::PlayFabError&) { PlayfabManager::profile_sign_in_done(); });
+}
+
 // Each write reads its value at the moment it is sent.
 void login_Player::copy_progress(zl::World& w) {
     auto& store = w.store();

@@ -37,6 +37,12 @@ class login_Player : public zl::Behaviour {
 
     void start() override;
 
+    // The sign-in of a scene start without this behaviour (a game started at another scene than
+    // the menu): the account-creating login and the three-value cloud copy, as start() sends
+    // them. What comes back touches nothing in the world; the hub's own login waits for it
+    // (PlayfabManager::Login), since this one makes the account that one signs in to.
+    static void sign_in(zl::World& w);
+
     // Handlers bound in scenes.
     void btn_mathch();        // the gift button's press
     void SetUserDataMotor();  // write the garage page on show to the cloud
