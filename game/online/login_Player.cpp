@@ -147,6 +147,9 @@ zl::Routine login_Player::check_loop() {
 void login_Player::btn_mathch() {
     start_routine(gift_check(), "gift_check");
     if (server_minute >= 0) set_gift(false);
+    // The player has just asked for something to come back to: the moment to ask for leave to
+    // remind them (the phone asks only where it must).
+    zl::ask_notification_permission(world());
     zl::schedule_notification(world(), {kReminderTitle, "بیا شانستو امتحان کن", 5 * kHour});
 }
 

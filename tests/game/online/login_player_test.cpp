@@ -235,11 +235,14 @@ TEST_F(Profile, TheMenusWheelButtonIsTheGiftAndRecordsThePress) {
     const float icon_alpha = icon->color.a;
     run_for(5.2);
     ASSERT_TRUE(button->interactable);
+    EXPECT_EQ(world().recorder().notification_permission_asks, 0);  // never at start-up
 
     ASSERT_TRUE(h->click_button(kWheelButton));
     frames(2);
     EXPECT_TRUE(active("wheel_luky"));
     EXPECT_EQ(world().recorder().notifications.back().text, "بیا شانستو امتحان کن");
+    // The press asks for leave to show it (the phone asks only where the system wants that).
+    EXPECT_EQ(world().recorder().notification_permission_asks, 1);
     run_for(1.6);
     EXPECT_EQ(store().get_int("lastclicked"), at(5, 30));
 
