@@ -333,10 +333,12 @@ TEST_F(Recorded, ReplaysEndInTheRecordedStateHash) {
 // the cloud holds the profile's progress. The answers leave the game's state alone: a ride
 // recorded against the backend replays the same without one.
 TEST_F(Recorded, ASceneStartSignsInAsTheMenuDoesAndReplaysTheSameOffline) {
+    fs::create_directories(dir);
     zl::test::ServerProcess server(dir / "backend.db");
     ASSERT_TRUE(server.ok()) << server.first_line();
     const std::string backend = " --backend " + server.url();
-    auto hub = run("--headless --scene menu_scores --frames 120" + backend + data("hub"));
+    auto hub = run("--headless --scene menu_scores --click Canvas/tab_2 --frames 120" + backend +
+                   data("hub"));  // the leaderboard tab signs in on its own
     ASSERT_EQ(WEXITSTATUS(hub.status), 0) << hub.out;
     std::ifstream log(dir / "hub" / "zulan.log");
     std::stringstream hub_log;

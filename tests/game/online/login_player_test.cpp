@@ -137,10 +137,11 @@ TEST_F(Profile, GiftOpensOnTheFirstCheckWhenMoreThanFourHoursHavePassed) {
         int hour;      // server hour on 2026-12-23, at :30
         bool open;
     } cases[] = {
-        {-1, 0, true},     {at(10, 30), 14, false}, {at(10, 29), 14, true},
-        {at(0), 4, true},  {at(4, 40), 8, false},  // 3h50m
-        {at(-2), 1, true},                         // pressed the day before at 22 h
-        {10, 14, false},   {10, 15, true},          {22, 1, false},  // older profiles
+        {-1, 0, true},       {at(10, 30), 14, false}, {at(10, 29), 14, true},
+        {at(0), 4, true},    {at(4, 40), 8, false},  // 3h50m
+        {at(-2), 1, false},   // 22 h the day before, now 1:30: three and a half hours
+        {at(-14), 12, true},  // 10 h the day before, now 12:30: a day and more
+        {10, 14, false},     {10, 15, true},          {22, 1, false},  // older profiles
     };
     for (auto& c : cases) {
         SCOPED_TRACE(fmt::format("last {} hour {}", c.last, c.hour));
