@@ -27,7 +27,7 @@ int run_autopilot(const Options& o, zl::ContentLibrary& content) {
     zulan::story_level::keep_meaning(memory_store, content);
     auto target = screenshot_target(o, world);
     Recording recording;
-    if (int rc = recording.start_and_load(o, world, "autopilot", o.scene)) return rc;
+    if (int rc = recording.start_and_load(o, world, "autopilot", o.scene, true)) return rc;
     if (world.find_first<zulan::gamemanager2>()) {
         // A score level: the physics bike's autopilot. With --frames the ride stops there (a
         // mid-ride screenshot), else at its result.

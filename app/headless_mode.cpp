@@ -59,7 +59,7 @@ int run_headless(const Options& o, zl::ContentLibrary& content) {
     zulan::story_level::keep_meaning(store, content);
     auto target = screenshot_target(o, world);
     Recording recording;
-    if (int rc = recording.start_and_load(o, world, "headless", o.scene)) return rc;
+    if (int rc = recording.start_and_load(o, world, "headless", o.scene, true)) return rc;
     int64_t touch = 1;
     for (const std::string& path : o.clicks) {
         // The scene settles before each tap (menus pop their buttons in).

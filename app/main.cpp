@@ -10,6 +10,9 @@
 
 #ifdef __ANDROID__
 #include <SDL_system.h>
+
+#include "engine/net/http_worker.hpp"
+#include "engine/platform/android/android_bridge.hpp"
 #endif
 
 #include "app/modes.hpp"
@@ -34,6 +37,11 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::current_path(dir, ec);
     }
+    // libcurl on the phone has no certificate store of its own: the system's, written out.
+    if (std::string ca = zl::android::ca_file(); !ca.empty())
+        zl::net::set_ca_file(ca);
+    else
+        zl::log::warn("android: no certificate store for HTTPS; backend calls will fail");
 #endif
     auto opts = parse_options(argc, argv);
     if (!opts) {

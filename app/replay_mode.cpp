@@ -106,7 +106,7 @@ int run_replay(const Options& o, zl::ContentLibrary& content, zl::InputReplay& r
         const zl::Vec2 size = world.input().screen_size;
         target = std::make_unique<zl::OffscreenTarget>(int(size.x), int(size.y));
     }
-    if (!load_scene_arg(world, replay.header().scene)) return 1;
+    if (!load_scene_arg(world, replay.header().scene, false)) return 1;
     std::string error;
     while (!replay.done() && !world.quit_requested()) {
         float dt = 0;

@@ -18,6 +18,7 @@
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
+#include "game/online/login_Player.hpp"
 
 namespace zulan::app {
 
@@ -38,7 +39,7 @@ std::string scene_arg_error(const zl::ContentLibrary& content, const std::string
                        made.empty() ? "none" : made);
 }
 
-bool load_scene_arg(zl::World& world, const std::string& scene) {
+bool load_scene_arg(zl::World& world, const std::string& scene, bool sign_in) {
     bool ok = false;
     const zl::SceneInfo* first = world.content().first_scene();
     const std::string first_name = first ? first->name : "menu";
@@ -52,6 +53,8 @@ bool load_scene_arg(zl::World& world, const std::string& scene) {
     if (!ok)
         std::fprintf(stderr, "zulan: the scene %s could not be loaded (see the log)\n",
                      scene.empty() ? first_name.c_str() : scene.c_str());
+    if (ok && sign_in && !world.find_first<zulan::login_Player>(true))
+        zulan::login_Player::sign_in(world);
     return ok;
 }
 
@@ -172,9 +175,9 @@ bool Recording::start(const Options& o, zl::World& world, const char* mode,
 }
 
 int Recording::start_and_load(const Options& o, zl::World& world, const char* mode,
-                              const std::string& scene, const std::string* load) {
+                              const std::string& scene, bool sign_in, const std::string* load) {
     if (!start(o, world, mode, scene)) return 2;
-    if (!load_scene_arg(world, load ? *load : scene)) {
+    if (!load_scene_arg(world, load ? *load : scene, sign_in)) {
         finish();
         return 1;
     }

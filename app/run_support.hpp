@@ -23,8 +23,11 @@ std::string scene_arg_error(const zl::ContentLibrary& content, const std::string
                             bool given);
 
 // Loads the scene by build index or name ("" the menu); false, with a line on stderr, if it
-// cannot be loaded (its file is missing or does not parse).
-bool load_scene_arg(zl::World& world, const std::string& scene);
+// cannot be loaded (its file is missing or does not parse). With sign_in, a scene without the
+// profile's login_Player (any but the menu and the garage) signs the profile in as the menu
+// does (login_Player::sign_in); runs on progress that is not the player's (a replay, the
+// story run's fresh profile) pass false.
+bool load_scene_arg(zl::World& world, const std::string& scene, bool sign_in);
 
 // The screen a run lays out for: --size (1280x720 unless given) and the --safe-area insets.
 void set_screen(const Options& o, zl::World& world);
@@ -66,8 +69,9 @@ class Recording {
     // run loads another than it records): 0 when the run goes on; 2 when the recording cannot
     // be written; 1, the recording finished, when the scene cannot load (an empty world would
     // pass for a run).
+    // `sign_in` as load_scene_arg's.
     int start_and_load(const Options& o, zl::World& world, const char* mode,
-                       const std::string& scene, const std::string* load = nullptr);
+                       const std::string& scene, bool sign_in, const std::string* load = nullptr);
     // The end line; a line on stderr if the file could not be written in full.
     void finish();
 

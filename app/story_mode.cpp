@@ -16,7 +16,7 @@ int run_story(const Options& o, zl::ContentLibrary& content) {
     zl::World world;
     prepare_headless_world(o, world, content, fresh);
     Recording recording;
-    if (int rc = recording.start_and_load(o, world, "story", "story")) return rc;
+    if (int rc = recording.start_and_load(o, world, "story", "story", false)) return rc;
     zulan::StoryRun run = zulan::StoryRun::play(world, zulan::StoryRun::Limits{},
                                                 [](const zulan::StoryRun::Scene& s) {
                                                     std::printf("%s\n", s.line().c_str());

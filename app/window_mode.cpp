@@ -117,7 +117,7 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     }
     Recording recording;
     if (int rc = recording.start_and_load(o, world, o.autopilot ? "autopilot" : "window", o.scene,
-                                          &scene)) {
+                                          replay == nullptr, &scene)) {
         // Nothing to show: the window closes at once rather than stand empty.
         if (rc == 1) zl::shut_down_for_exit(world);
         return rc;

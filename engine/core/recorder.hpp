@@ -32,6 +32,7 @@ struct Recorder {
         double delay_sec;
     };
     std::vector<Notification> notifications;  // local reminders pending
+    int notification_permission_asks = 0;     // times the player was asked to allow them
 
     void clear() {
         sounds.clear();
@@ -39,6 +40,7 @@ struct Recorder {
         intents.clear();
         links.clear();
         notifications.clear();
+        notification_permission_asks = 0;
     }
     bool played(const std::string& clip) const {
         for (auto& s : sounds)

@@ -57,6 +57,18 @@ struct HttpWorker::Shared {
 
 namespace {
 std::atomic<uint64_t> g_left_running{0};
+std::mutex g_ca_mutex;
+std::string g_ca_file;
+}  // namespace
+
+void set_ca_file(std::string path) {
+    std::lock_guard lock(g_ca_mutex);
+    g_ca_file = std::move(path);
+}
+
+std::string ca_file() {
+    std::lock_guard lock(g_ca_mutex);
+    return g_ca_file;
 }
 
 HttpWorker::HttpWorker() : shared_(std::make_shared<Shared>()) {}
@@ -99,6 +111,7 @@ uint64_t HttpWorker::submit(HttpRequest r) {
     {
         std::lock_guard lock(sh.mutex);
         id = ++sh.next_id;
+        if (r.ca_file.empty()) r.ca_file = ca_file();
         sh.queued.push_back({id, std::move(r)});
         ++sh.in_flight;
         const CurlApi* curl = curl_api();
@@ -180,6 +193,8 @@ void HttpWorker::run(std::shared_ptr<Shared> shared) {
             curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
             curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
             curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!job.req.ca_file.empty())
+                curl.easy_setopt(e, CURLOPT_CAINFO, job.req.ca_file.c_str());
             curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
             curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
             curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_data);

@@ -22,7 +22,16 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value"
     std::string body;                  // POSTed
     long timeout_ms = 10000;
+    // The certificates TLS answers are checked against: a PEM bundle (CURLOPT_CAINFO). Empty:
+    // the one set_ca_file names, else libcurl's own (the system's on the desktop).
+    std::string ca_file;
 };
+
+// The certificate bundle of every request that names none. A phone's libcurl has no store of
+// its own: the platform layer writes the system's certificates to a file and names it here
+// before the first request.
+void set_ca_file(std::string path);
+std::string ca_file();
 
 struct HttpResponse {
     uint64_t id = 0;

@@ -45,6 +45,9 @@ bool App::open() {
     // The mouse is our first touch and fingers are touches: no synthetic copies either way.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The game handles the back key itself (close a panel, pause a ride, ask before quitting):
+    // on a phone SDL would otherwise let it finish the activity.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log::error("video: {}", SDL_GetError());
         return false;

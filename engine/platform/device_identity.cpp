@@ -47,7 +47,9 @@ DeviceIdentity device_identity() {
     utsname u{};
     if (uname(&u) == 0) {
 #ifdef __ANDROID__
-        d.model = std::string("android (") + u.machine + ")";
+        // The phone's model from the platform (Build.MODEL); the processor only without it.
+        d.model = android::device_model();
+        if (d.model.empty()) d.model = std::string("android (") + u.machine + ")";
 #else
         d.model = std::string("desktop (") + u.machine + ")";
 #endif

@@ -27,4 +27,11 @@ void schedule_notification(World& w, const LocalNotification& n) {
 #endif
 }
 
+void ask_notification_permission(World& w) {
+    ++w.recorder().notification_permission_asks;
+#ifdef __ANDROID__
+    android::ask_notification_permission();
+#endif
+}
+
 }  // namespace zl

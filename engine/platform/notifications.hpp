@@ -17,5 +17,9 @@ struct LocalNotification {
 // Prepares the service; with cancel_pending, reminders scheduled earlier are dropped.
 void notifications_initialize(World& w, bool cancel_pending);
 void schedule_notification(World& w, const LocalNotification& n);
+// Before a reminder the player's own action calls for (not at start-up): asks the player to
+// allow notifications where the system wants that (Android 13 and later, while they are not
+// allowed). On the desktop and in tests it is counted in the recorder.
+void ask_notification_permission(World& w);
 
 }  // namespace zl

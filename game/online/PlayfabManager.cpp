@@ -44,13 +44,34 @@ json PlayfabManager::empty_info_request() {
 void PlayfabManager::reset() {
     IsLoggedIn = false;
     PlayerId.clear();
+    profile_signing_in_ = false;
+    after_profile_sign_in_.clear();
     leaderboardSuccessCount = leaderboardErrorCount = 0;
     LeaderboardData.clear();
     ++load_generation_;
 }
 
+void PlayfabManager::profile_sign_in_started() {
+    profile_signing_in_ = true;
+}
+
+void PlayfabManager::profile_sign_in_done() {
+    profile_signing_in_ = false;
+    auto waiting = std::move(after_profile_sign_in_);
+    after_profile_sign_in_.clear();
+    for (auto& send : waiting) send();
+}
+
 void PlayfabManager::Login(zl::World& w, std::function<void(const json&)> onSuccess,
                            Failed onFailed) {
+    if (profile_signing_in_) {
+        zl::World* world = &w;
+        after_profile_sign_in_.push_back(
+            [world, onSuccess = std::move(onSuccess), onFailed = std::move(onFailed)]() mutable {
+                Login(*world, std::move(onSuccess), std::move(onFailed));
+            });
+        return;
+    }
     auto device = zl::device_identity();
     json req = {{"AndroidDevice", device.model},
                 {"OS", device.os},

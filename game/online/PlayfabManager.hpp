@@ -46,7 +46,8 @@ class PlayfabManager {
     using Failed = std::function<void(const zl::net::PlayFabError&)>;
 
     // Device sign-in on the account the profile's login made (no create flag); logs
-    // "Login completed." and sets IsLoggedIn on success.
+    // "Login completed." and sets IsLoggedIn on success. Asked for while the profile's own
+    // sign-in (login_Player::sign_in) is on its way, it is sent once that one is answered.
     static void Login(zl::World& w, std::function<void(const nlohmann::json&)> onSuccess,
                       Failed onFailed);
     // Posts one statistic; the outcome is only logged.
@@ -64,8 +65,14 @@ class PlayfabManager {
     // Back to the state of a fresh start (tests).
     static void reset();
 
+    // The profile's sign-in outside its scene: started, and answered (either way).
+    static void profile_sign_in_started();
+    static void profile_sign_in_done();
+
   private:
     static inline int load_generation_ = 0;
+    static inline bool profile_signing_in_ = false;
+    static inline std::vector<std::function<void()>> after_profile_sign_in_;
 };
 
 }  // namespace zulan

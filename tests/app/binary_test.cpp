@@ -11,6 +11,11 @@
 
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
+#include "tests/support/backend_http.hpp"
+#include "tests/support/server_process.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -325,6 +330,41 @@ TEST_F(Recorded, ReplaysEndInTheRecordedStateHash) {
         EXPECT_NE(p.out.find("hash: " + hash + "  recorded: " + hash + "  same"), std::string::npos)
             << p.out;
     }
+}
+
+// A game started at another scene than the menu signs the profile in as the menu does: on a
+// fresh profile the hub's own login (which makes no account) finds the one made for it, and
+// the cloud holds the profile's progress. The answers leave the game's state alone: a ride
+// recorded against the backend replays the same without one.
+TEST_F(Recorded, ASceneStartSignsInAsTheMenuDoesAndReplaysTheSameOffline) {
+    fs::create_directories(dir);
+    zl::test::ServerProcess server(dir / "backend.db");
+    ASSERT_TRUE(server.ok()) << server.first_line();
+    const std::string backend = " --backend " + server.url();
+    auto hub = run("--headless --scene menu_scores --click Canvas/tab_2 --frames 120" + backend +
+                   data("hub"));  // the leaderboard tab signs in on its own
+    ASSERT_EQ(WEXITSTATUS(hub.status), 0) << hub.out;
+    std::ifstream log(dir / "hub" / "zulan.log");
+    std::stringstream hub_log;
+    hub_log << log.rdbuf();
+    EXPECT_NE(hub_log.str().find("Login completed."), std::string::npos) << hub_log.str();
+
+    std::ifstream id_file(dir / "hub" / "device-id");
+    std::string device;
+    std::getline(id_file, device);
+    zl::test::BackendHttp http(server.port());
+    auto me = http.login(device);
+    auto cloud = http.call("GetUserData", nlohmann::json::object(), me.ticket).data()["Data"];
+    EXPECT_EQ(cloud["storyLevel"]["Value"], "0") << cloud.dump();
+
+    auto r = run("--headless --scene ride_2 --frames 240 --record " + rec("online") + backend +
+                 data("online"));
+    ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.out;
+    const std::string hash = end_hash(rec("online"));
+    auto p = run("--headless --replay " + rec("online") + data("elsewhere"),
+                 "env -u ZULAN_BACKEND_URL ");
+    EXPECT_NE(p.out.find("hash: " + hash + "  recorded: " + hash + "  same"), std::string::npos)
+        << p.out;
 }
 
 TEST_F(Recorded, BrokenCutShortOrForeignRecordingsAreRefused) {

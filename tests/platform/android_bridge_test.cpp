@@ -25,14 +25,17 @@ struct FakeJava {
     bool pending_exception = false;
     bool throw_next = false;  // the next call throws
     jboolean answer = JNI_TRUE;
-    std::string device_id = "a1b2c3";
+    std::string device_id = "a1b2c3";  // every String the fake's methods return
     std::map<std::string, std::string> methods = {
         {"startIntent", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z"},
         {"openLink", "(Ljava/lang/String;)Z"},
         {"finishGame", "()V"},
         {"scheduleNotification", "(ILjava/lang/String;Ljava/lang/String;J)Z"},
         {"cancelNotifications", "()V"},
-        {"deviceId", "()Ljava/lang/String;"}};
+        {"deviceId", "()Ljava/lang/String;"},
+        {"deviceModel", "()Ljava/lang/String;"},
+        {"caFile", "()Ljava/lang/String;"},
+        {"askNotificationPermission", "()V"}};
     std::vector<std::string> method_names;  // by jmethodID - 1
     struct Call {
         std::string method;
@@ -141,6 +144,26 @@ TEST_F(AndroidBridge, RequestsReachTheActivityWithTheirArguments) {
     EXPECT_EQ(f.calls[3].method, "cancelNotifications");
     EXPECT_EQ(f.calls[4].method, "deviceId");
     EXPECT_EQ(f.calls[5].method, "finishGame");
+}
+
+// What the phone's sign-in, HTTPS and reminders ask the activity for.
+TEST_F(AndroidBridge, ModelCertificatesAndPermissionComeFromTheActivity) {
+    f.device_id = "Pixel 7";
+    EXPECT_EQ(zl::android::device_model(), "Pixel 7");
+    f.device_id = "/data/user/0/com.zulan.game/files/cacerts.pem";
+    EXPECT_EQ(zl::android::ca_file(), f.device_id);
+    zl::android::ask_notification_permission();
+    ASSERT_EQ(f.calls.size(), 3u);
+    EXPECT_EQ(f.calls[0].method, "deviceModel");
+    EXPECT_EQ(f.calls[1].method, "caFile");
+    EXPECT_EQ(f.calls[2].method, "askNotificationPermission");
+    // An activity that throws or lacks them: nothing, and the game goes on without.
+    f.throw_next = true;
+    EXPECT_EQ(zl::android::ca_file(), "");
+    f.methods.erase("deviceModel");
+    f.methods.erase("askNotificationPermission");
+    EXPECT_EQ(zl::android::device_model(), "");
+    zl::android::ask_notification_permission();
 }
 
 TEST_F(AndroidBridge, AThrowingOrMissingMethodIsAFailureNotAPendingException) {

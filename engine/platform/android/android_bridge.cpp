@@ -118,11 +118,14 @@ void cancel_notifications() {
     failed(c.env, "cancelNotifications");
 }
 
-std::string device_id() {
-    Call c = find("deviceId", "()Ljava/lang/String;");
+namespace {
+
+// A static method that returns a String; empty when it threw or gave null.
+std::string string_call(const char* name) {
+    Call c = find(name, "()Ljava/lang/String;");
     if (!c) return {};
     auto s = static_cast<jstring>(c.env->CallStaticObjectMethodA(c.cls, c.m, nullptr));
-    if (failed(c.env, "deviceId") || !s) {
+    if (failed(c.env, name) || !s) {
         if (s) c.env->DeleteLocalRef(s);
         return {};
     }
@@ -133,6 +136,27 @@ std::string device_id() {
     }
     c.env->DeleteLocalRef(s);
     return out;
+}
+
+}  // namespace
+
+std::string device_id() {
+    return string_call("deviceId");
+}
+
+std::string device_model() {
+    return string_call("deviceModel");
+}
+
+std::string ca_file() {
+    return string_call("caFile");
+}
+
+void ask_notification_permission() {
+    Call c = find("askNotificationPermission", "()V");
+    if (!c) return;
+    c.env->CallStaticVoidMethodA(c.cls, c.m, nullptr);
+    failed(c.env, "askNotificationPermission");
 }
 
 void AndroidDevice::start_intent(World&, const Intent& intent) {

@@ -32,6 +32,14 @@ bool schedule_notification(const LocalNotification& n, int number);
 void cancel_notifications();
 // Settings.Secure "android_id"; empty when Java gave none.
 std::string device_id();
+// Build.MODEL, the phone's model name ("Pixel 7"); empty when Java gave none.
+std::string device_model();
+// The system's certificate store (the "AndroidCAStore" key store) written out as a PEM bundle
+// in the app's files folder, for libcurl; the file's path, or empty when it could not be made.
+std::string ca_file();
+// Asks the player to allow notifications where the system wants that (Android 13 and later,
+// once a run, while not allowed); elsewhere nothing.
+void ask_notification_permission();
 
 // The device backend of the game on a phone.
 class AndroidDevice : public DeviceBackend {

@@ -1,6 +1,7 @@
 // The online behaviours when the backend misbehaves: every fault ends in the prepared outcome
-// (no login, gift off, the hub's failure panel), frames keep coming while calls hang, no local
-// progress is lost, and the next scene start recovers once the backend is back.
+// (no login, the gift button left as the scene made it, the hub's failure panel), frames keep
+// coming while calls hang, no local progress is lost, and the next scene start recovers once
+// the backend is back.
 #include <gtest/gtest.h>
 
 #include "game/online/login_Player.hpp"
@@ -74,7 +75,7 @@ TEST_F(Faults, EveryFaultEndsInThePreparedPanelsAndLosesNothing) {
         auto* lp = world().find_first<login_Player>();
         EXPECT_FALSE(lp->IsLogin);
         run_for(7);
-        EXPECT_FALSE(h->find("btn_gift")->get<zl::Button>()->interactable);
+        EXPECT_TRUE(h->find("btn_gift")->get<zl::Button>()->interactable);
 
         ASSERT_TRUE(h->load("hub"));
         play_until_answered();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "game/online/login_Player.hpp"
 #include "game/ui/sliderPanels.hpp"
@@ -67,29 +68,80 @@ TEST_F(Profile, EachSceneStartSignsInCopiesThreeValuesAndResetsTheReminder) {
     EXPECT_EQ(world().recorder().notifications.size(), 1u);
 }
 
-TEST_F(Profile, AFailedLoginKeepsTheGiftOffAndSendsNothingMore) {
+TEST_F(Profile, AFailedLoginLeavesTheGiftUnrationedAndSendsNothingMore) {
     proxy->add(zl::test::FaultRule().on("LoginWithAndroidDeviceID").answer(500));
     ASSERT_TRUE(h->load("profile"));
     run_for(70);
     EXPECT_FALSE(login()->IsLogin);
-    EXPECT_FALSE(gift()->interactable);
+    EXPECT_TRUE(gift()->interactable);  // as the scene made it: the wheel's day gate rations
     EXPECT_FALSE(login()->check_loop_running());
     EXPECT_EQ(proxy->seen("UpdateUserData"), 0);
     EXPECT_EQ(proxy->seen("GetTime"), 0);
+    login()->btn_mathch();  // no server clock: nothing recorded, the button stays
+    run_for(2);
+    EXPECT_FALSE(store().has("lastclicked"));
+    EXPECT_TRUE(gift()->interactable);
+    EXPECT_EQ(world().recorder().notifications.back().delay_sec, 5 * 3600);
+}
+
+// Server minutes since 1970 of a time in the tests' day, 2026-12-23.
+constexpr int32_t kDay = 29'966'400;  // 2026-12-23T00:00Z
+constexpr int32_t at(int h, int m = 0) {
+    return kDay + h * 60 + m;
+}
+
+// The rule: more than 4 hours of server time since the last accepted press, whatever the hour
+// of day; an hour of day saved by an older build reads as a press in that hour of the latest
+// day it can have been.
+TEST(GiftDue, MoreThanFourHoursOfServerTimeSinceTheLastPress) {
+    struct Case {
+        std::optional<int32_t> saved;
+        int64_t now;
+        bool due;
+    } cases[] = {
+        {std::nullopt, at(0), true},  // no press yet: the first gift is due at any hour
+        {at(10), at(14), false},
+        {at(10), at(14, 1), true},  // the 4-hour boundary
+        {at(10, 30), at(14, 30), false},
+        {at(10, 30), at(14, 31), true},
+        {at(22), at(24 + 1), false},  // 22 h, then 1 h: three hours later, closed
+        {at(22), at(24 + 2, 1), true},
+        {at(10), at(24 + 12), true},  // 10 h, then 12 h the next day: open
+        {at(10), at(24 + 11), true},
+        {at(10), at(48 + 9), true},
+        // Older profiles: an hour of day, counted from the end of that hour.
+        {10, at(14, 59), false},
+        {10, at(15), true},
+        {10, at(9), true},
+        {22, at(24 + 2, 59), false},
+        {22, at(24 + 3), true},
+        {22, at(23), false},
+        {0, at(4, 59), false},
+        {0, at(5), true},
+        {23, at(0), false},
+        // Not a press: never a lock.
+        {-5, at(1), true},
+        {at(24 + 2), at(0), true},  // more than a day ahead
+        {at(0, 30), at(0), false},  // a little ahead (clocks of two servers): closed
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(fmt::format("saved {} now {}", c.saved ? *c.saved : -1, c.now));
+        EXPECT_EQ(gift_due(c.saved, c.now), c.due);
+    }
 }
 
 // The button after the first check, about 5 s after the first server time.
-TEST_F(Profile, GiftOpensWhenTheServerHourIsMoreThanFourFromTheLastPress) {
+TEST_F(Profile, GiftOpensOnTheFirstCheckWhenMoreThanFourHoursHavePassed) {
     struct Case {
-        int last;  // -1: no press saved yet
-        int hour;
+        int32_t last;  // -1: no press saved yet
+        int hour;      // server hour on 2026-12-23, at :30
         bool open;
     } cases[] = {
-        {-1, 0, false},  {-1, 4, false},  {-1, 5, true},  // never pressed: read as hour 0
-        {10, 14, false}, {10, 15, true},  {10, 6, false}, {10, 5, true},  // the 4-hour boundary
-        {10, 11, false},  // pressed at 10, next day at 11: no date, still closed
-        {22, 17, true},  {22, 18, false}, {22, 0, true},  // no wrap at midnight
-        {23, 0, true},   {0, 23, true},   {2, 23, true},  {21, 23, false}, {3, 0, false},
+        {-1, 0, true},       {at(10, 30), 14, false}, {at(10, 29), 14, true},
+        {at(0), 4, true},    {at(4, 40), 8, false},  // 3h50m
+        {at(-2), 1, false},   // 22 h the day before, now 1:30: three and a half hours
+        {at(-14), 12, true},  // 10 h the day before, now 12:30: a day and more
+        {10, 14, false},     {10, 15, true},          {22, 1, false},  // older profiles
     };
     for (auto& c : cases) {
         SCOPED_TRACE(fmt::format("last {} hour {}", c.last, c.hour));
@@ -100,9 +152,11 @@ TEST_F(Profile, GiftOpensWhenTheServerHourIsMoreThanFourFromTheLastPress) {
         else
             store().set_int("lastclicked", c.last);
         ASSERT_TRUE(h->load("profile"));
+        gift()->interactable = true;
         frames(3);
-        EXPECT_FALSE(gift()->interactable);  // off until the first check
+        EXPECT_TRUE(gift()->interactable);  // untouched until the first check
         EXPECT_EQ(login()->Nowtimeserver, c.hour);
+        EXPECT_EQ(login()->server_minute, at(c.hour, 30));
         run_for(5.2);
         EXPECT_EQ(gift()->interactable, c.open);
     }
@@ -120,7 +174,7 @@ TEST_F(Profile, ServerTimeWithoutZoneOrWithLongFractionsGivesTheSameHour) {
     }
 }
 
-TEST_F(Profile, APressRecordsTheServerHourAndTheLoopReopensLater) {
+TEST_F(Profile, APressRecordsTheServerTimeAndTheLoopReopensAfterFourHours) {
     server_hour(5);
     ASSERT_TRUE(h->load("profile"));
     frames(3);
@@ -135,26 +189,81 @@ TEST_F(Profile, APressRecordsTheServerHourAndTheLoopReopensLater) {
     run_for(1.2);
     EXPECT_FALSE(store().has("lastclicked"));  // written half a second after the check
     run_for(0.5);
-    EXPECT_EQ(store().get_int("lastclicked"), 5);
-    // The next checks keep it closed at hour 5, and open it once the server is at hour 10.
+    EXPECT_EQ(store().get_int("lastclicked"), at(5, 30));
+    // Closed at 9:30, open at 9:31; the press is not moved by the checks.
     run_for(61);
     EXPECT_FALSE(gift()->interactable);
     proxy->clear();
-    server_hour(10);
+    server_hour(9, "2026-12-23T{:02d}:30:00Z");
+    run_for(61);
+    EXPECT_FALSE(gift()->interactable);
+    proxy->clear();
+    server_hour(9, "2026-12-23T{:02d}:31:00Z");
     run_for(61);
     EXPECT_TRUE(gift()->interactable);
-    EXPECT_EQ(store().get_int("lastclicked"), 5);
+    EXPECT_EQ(store().get_int("lastclicked"), at(5, 30));
 }
 
 TEST_F(Profile, APressTooSoonIsNotRecorded) {
-    store().set_int("lastclicked", 8);
-    server_hour(11);
-    ASSERT_TRUE(h->load("profile"));
+    for (int32_t saved : {at(8), 8}) {  // this build's minutes, an older build's hour
+        SCOPED_TRACE(saved);
+        proxy->clear();
+        store().set_int("lastclicked", saved);
+        server_hour(11);
+        ASSERT_TRUE(h->load("profile"));
+        frames(3);
+        login()->btn_mathch();  // a press the button would not have allowed
+        run_for(3);
+        EXPECT_EQ(store().get_int("lastclicked"), saved);
+        EXPECT_FALSE(gift()->interactable);
+    }
+}
+
+// The menu as it ships, played frame by frame: its wheel button is the gift button.
+TEST_F(Profile, TheMenusWheelButtonIsTheGiftAndRecordsThePress) {
+    h = std::make_unique<zl::testkit::Harness>(ZULAN_CONTENT_DIR, 1,
+                                               zl::paths::data_dir() / "progress.json");
+    net().configure({"zulan", proxy->url(), kCallTimeoutMs});
+    const char* kWheelButton = "Canvas/panel_buttns/btn_wheel";
+    store().set_int("lastclicked", at(1, 29));  // four hours and a minute before
+    server_hour(5);
+    ASSERT_TRUE(h->load("menu"));
     frames(3);
-    login()->btn_mathch();  // a press the button would not have allowed
-    run_for(3);
-    EXPECT_EQ(store().get_int("lastclicked"), 8);
-    EXPECT_FALSE(gift()->interactable);
+    ASSERT_TRUE(login()->IsLogin);
+    auto* button = h->find_path(kWheelButton)->get<zl::Button>();
+    auto* icon = h->find_path(std::string(kWheelButton) + "/icon")->get<zl::Image>();
+    ASSERT_EQ(login()->btn_Gift.get(), button);
+    const float icon_alpha = icon->color.a;
+    run_for(5.2);
+    ASSERT_TRUE(button->interactable);
+    EXPECT_EQ(world().recorder().notification_permission_asks, 0);  // never at start-up
+
+    ASSERT_TRUE(h->click_button(kWheelButton));
+    frames(2);
+    EXPECT_TRUE(active("wheel_luky"));
+    EXPECT_EQ(world().recorder().notifications.back().text, "بیا شانستو امتحان کن");
+    // The press asks for leave to show it (the phone asks only where the system wants that).
+    EXPECT_EQ(world().recorder().notification_permission_asks, 1);
+    run_for(1.6);
+    EXPECT_EQ(store().get_int("lastclicked"), at(5, 30));
+
+    // Back on the menu the button is off, and looks it; a tap opens nothing.
+    ASSERT_TRUE(h->click_button("Canvas/wheel_luky/btn_close"));
+    run_for(1);
+    EXPECT_FALSE(active("wheel_luky"));
+    EXPECT_FALSE(button->interactable);
+    EXPECT_LT(icon->color.a, icon_alpha);
+    ASSERT_TRUE(h->click_button(kWheelButton));
+    run_for(1);
+    EXPECT_FALSE(active("wheel_luky"));
+
+    // Four hours and a minute of server time later the next check opens it again.
+    proxy->clear();
+    server_hour(9, "2026-12-23T{:02d}:31:00Z");
+    run_for(62);
+    EXPECT_TRUE(button->interactable);
+    EXPECT_EQ(icon->color.a, icon_alpha);
+    EXPECT_EQ(store().get_int("lastclicked"), at(5, 30));
 }
 
 TEST_F(Profile, OnlyOneCheckLoopHoweverManyTimesArrive) {

@@ -7,6 +7,7 @@ import android.app.PendingIntent;
 import android.content.BroadcastReceiver;
 import android.content.Context;
 import android.content.Intent;
+import android.os.Build;
 
 /** Shows a reminder the game scheduled when its time comes; a tap opens the game. */
 public class ReminderReceiver extends BroadcastReceiver {
@@ -19,15 +20,24 @@ public class ReminderReceiver extends BroadcastReceiver {
                 PendingIntent.FLAG_UPDATE_CURRENT | PendingIntent.FLAG_IMMUTABLE);
     }
 
+    /** Channels came with API 26; before them a notification has none. */
+    @SuppressWarnings("deprecation")
+    private static Notification.Builder builder(Context c, NotificationManager nm) {
+        if (Build.VERSION.SDK_INT >= 26) {
+            nm.createNotificationChannel(
+                    new NotificationChannel(CHANNEL, "زولان", NotificationManager.IMPORTANCE_DEFAULT));
+            return new Notification.Builder(c, CHANNEL);
+        }
+        return new Notification.Builder(c);
+    }
+
     @Override
     public void onReceive(Context c, Intent intent) {
         NotificationManager nm = (NotificationManager) c.getSystemService(Context.NOTIFICATION_SERVICE);
         if (nm == null) return;
-        nm.createNotificationChannel(
-                new NotificationChannel(CHANNEL, "زولان", NotificationManager.IMPORTANCE_DEFAULT));
         PendingIntent open = PendingIntent.getActivity(c, 0, new Intent(c, ZulanActivity.class),
                 PendingIntent.FLAG_IMMUTABLE);
-        Notification n = new Notification.Builder(c, CHANNEL)
+        Notification n = builder(c, nm)
                 .setSmallIcon(android.R.drawable.star_on)
                 .setContentTitle(intent.getStringExtra("title"))
                 .setContentText(intent.getStringExtra("text"))

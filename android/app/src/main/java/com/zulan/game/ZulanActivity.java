@@ -5,16 +5,26 @@ import android.app.PendingIntent;
 import android.content.Context;
 import android.content.Intent;
 import android.content.SharedPreferences;
+import android.content.pm.PackageInfo;
+import android.content.pm.PackageManager;
 import android.content.res.AssetManager;
 import android.net.Uri;
+import android.os.Build;
 import android.os.SystemClock;
 import android.provider.Settings;
+import android.util.Base64;
 
 import java.io.File;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.io.OutputStreamWriter;
+import java.io.Writer;
+import java.nio.charset.StandardCharsets;
+import java.security.KeyStore;
+import java.security.cert.Certificate;
+import java.util.Enumeration;
 
 import org.libsdl.app.SDLActivity;
 
@@ -24,6 +34,9 @@ import org.libsdl.app.SDLActivity;
  */
 public class ZulanActivity extends SDLActivity {
     private static final int MAX_REMINDERS = 8;
+    private static final String POST_NOTIFICATIONS = "android.permission.POST_NOTIFICATIONS";
+    private static final int ASK_NOTIFICATIONS = 33;
+    private static boolean askedForNotifications = false;
 
     @Override
     protected String[] getLibraries() {
@@ -43,7 +56,7 @@ public class ZulanActivity extends SDLActivity {
         SharedPreferences prefs = getSharedPreferences("zulan", MODE_PRIVATE);
         long version;
         try {
-            version = getPackageManager().getPackageInfo(getPackageName(), 0).getLongVersionCode();
+            version = versionCode(getPackageManager().getPackageInfo(getPackageName(), 0));
         } catch (Exception e) {
             version = -1;
         }
@@ -55,6 +68,13 @@ public class ZulanActivity extends SDLActivity {
         } catch (IOException e) {
             android.util.Log.e("zulan", "unpacking the game's files failed", e);
         }
+    }
+
+    /** The app's version code: getLongVersionCode() from API 28, the int field before. */
+    @SuppressWarnings("deprecation")
+    static long versionCode(PackageInfo info) {
+        if (Build.VERSION.SDK_INT >= 28) return info.getLongVersionCode();
+        return info.versionCode;
     }
 
     private static void copyTree(AssetManager am, String path, File root) throws IOException {
@@ -114,6 +134,64 @@ public class ZulanActivity extends SDLActivity {
         AlarmManager am = (AlarmManager) c.getSystemService(Context.ALARM_SERVICE);
         if (am == null) return;
         for (int n = 1; n <= MAX_REMINDERS; ++n) am.cancel(ReminderReceiver.pending(c, n, "", ""));
+    }
+
+    /** The phone's model name, as the backend's sign-in reports it. */
+    public static String deviceModel() {
+        String model = Build.MODEL;
+        return model == null ? "" : model;
+    }
+
+    /**
+     * Asks for leave to post the reminders (Android 13 and later), at most once a run and only
+     * while it is not given; the answer needs no handling: a reminder without it is not shown.
+     */
+    public static void askNotificationPermission() {
+        if (Build.VERSION.SDK_INT < 33) return;
+        final SDLActivity activity = mSingleton;
+        if (activity == null || askedForNotifications) return;
+        if (activity.checkSelfPermission(POST_NOTIFICATIONS) == PackageManager.PERMISSION_GRANTED)
+            return;
+        askedForNotifications = true;
+        activity.runOnUiThread(new Runnable() {
+            @Override
+            public void run() {
+                activity.requestPermissions(new String[] {POST_NOTIFICATIONS}, ASK_NOTIFICATIONS);
+            }
+        });
+    }
+
+    /**
+     * The system's certificate store written out as one PEM file in the files folder, for the
+     * game's libcurl (which has no store of its own on a phone); its path, or "" when the store
+     * could not be read or written.
+     */
+    public static String caFile() {
+        File out = new File(context().getFilesDir(), "cacerts.pem");
+        File tmp = new File(context().getFilesDir(), "cacerts.pem.tmp");
+        try {
+            KeyStore store = KeyStore.getInstance("AndroidCAStore");
+            store.load(null, null);
+            int written = 0;
+            try (Writer w = new OutputStreamWriter(new FileOutputStream(tmp), StandardCharsets.US_ASCII)) {
+                for (Enumeration<String> e = store.aliases(); e.hasMoreElements();) {
+                    Certificate cert = store.getCertificate(e.nextElement());
+                    if (cert == null) continue;
+                    w.write("-----BEGIN CERTIFICATE-----\n");
+                    String b64 = Base64.encodeToString(cert.getEncoded(), Base64.NO_WRAP);
+                    for (int i = 0; i < b64.length(); i += 64)
+                        w.write(b64.substring(i, Math.min(b64.length(), i + 64)) + "\n");
+                    w.write("-----END CERTIFICATE-----\n");
+                    ++written;
+                }
+            }
+            if (written == 0 || !tmp.renameTo(out)) return "";
+            return out.getAbsolutePath();
+        } catch (Exception e) {
+            android.util.Log.e("zulan", "writing the certificate store failed", e);
+            tmp.delete();
+            return "";
+        }
     }
 
     public static String deviceId() {

@@ -1,0 +1,5 @@
+package android.content;
+
+// A stand-in for compiling the game's Java against the JDK (scripts/check-android): only what
+// the game calls, with the shapes it calls them by. Nothing here runs.
+public abstract class ContentResolver {}
