@@ -126,7 +126,7 @@ TEST(WindowReplay, HeadlessRecordingsFromTheMenuThroughTheMapReplayTheSameInAWin
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path rec = dir / (std::string(c.name) + ".rec");
+        const fs::path rec = dir / (std::to_string(&c - cases) + ".rec");
         // Both runs on one profile: the second starts where the first left the story.
         auto r = run(c.record + " --seed 2 --record " + rec.string() + content + data("profile"));
         ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.out;
