@@ -52,6 +52,9 @@ bool fits_pixels(const SDL_FRect& r) {
     return r.w > 0 && r.w <= 4096 && r.h > 0 && r.h <= 4096 && std::fabs(r.x) < 1e8f &&
            std::fabs(r.y) < 1e8f;
 }
+// Stretched by at most this share, a kept copy (or a piece of a terrain's band) drawn pixel for
+// nearest pixel shows no seam or step a player could see while the picture zooms.
+constexpr float kNearCopy = 0.08f;
 // A piece of a terrain's band off screen this many frames is let go.
 constexpr uint64_t kBandPieceFrames = 30;
 
@@ -699,26 +702,41 @@ bool Renderer::draw_band_pieces(const Terrain& t, const Rect& view, Vec2 screen,
     cache.last_ppy = ppy;
     key.ppx = cache.key.ppx;
     key.ppy = cache.key.ppy;
-    const bool fits = !cache.pieces.empty() && cache.key == key && near(ppx, cache.key.ppx) &&
-                      near(ppy, cache.key.ppy);
-    if (!fits) {
+    const bool same = !cache.pieces.empty() && cache.key == key;
+    const bool fits = same && near(ppx, cache.key.ppx) && near(ppy, cache.key.ppy);
+    // While the camera zooms, pieces made at a scale within kNearCopy of the frame's are drawn
+    // stretched to it; past that, or once the zoom has all but stopped, they are made again.
+    auto within = [&](float a, float b) { return std::fabs(a / b - 1) <= kNearCopy; };
+    const bool stretch =
+        !fits && same && !held && within(ppx, cache.key.ppx) && within(ppy, cache.key.ppy);
+    if (!fits && !stretch) {
+        // None kept yet and the scale not held (a scene's first frame, a screenshot): the band
+        // is filled for the frame; with some kept, a zoom goes on with new ones at once.
+        const bool had = !cache.pieces.empty();
         drop_band_pieces(cache);
-        if (!held) return false;
+        if (!had && !held) return false;
         key.ppx = ppx;
         key.ppy = ppy;
         cache.key = key;
     }
+    // The frame's scale against the pieces' (1 unless stretched).
+    const double kx = stretch ? double(ppx) / cache.key.ppx : 1.0;
+    const double ky = stretch ? double(ppy) / cache.key.ppy : 1.0;
+    // Where the view's corner falls, in pixels of the frame's scale.
+    const double vx = double(view.x) * (stretch ? ppx : cache.key.ppx);
+    const double vy = double(screen.y) + double(view.y) * (stretch ? ppy : cache.key.ppy);
     ppx = cache.key.ppx;
     ppy = cache.key.ppy;
     constexpr int kW = BandPieces::kWidth, kH = BandPieces::kHeight;
     // The band is cut on a grid fixed to the world at this scale: grid column X has its middle
     // at world x (X + 0.5) / ppx, grid row Y at world y -(Y + 0.5) / ppy. The view puts grid
     // pixel (X, Y) at screen pixel (X - ox, Y + oy), to the nearest whole pixel.
-    const long ox = std::lround(double(view.x) * ppx);
-    const long oy = std::lround(double(screen.y) + double(view.y) * ppy);
+    const long ox = std::lround(vx), oy = std::lround(vy);
     const int sw = int(screen.x), sh = int(screen.y);
-    const long cx0 = floor_div(ox, kW), cx1 = floor_div(ox + sw - 1, kW);
-    const long cy0 = floor_div(-oy, kH), cy1 = floor_div(sh - 1 - oy, kH);
+    const long cx0 = floor_div(long(std::floor(vx / kx)), kW),
+               cx1 = floor_div(long(std::floor((sw - 1 + vx) / kx)), kW);
+    const long cy0 = floor_div(long(std::floor(-vy / ky)), kH),
+               cy1 = floor_div(long(std::floor((sh - 1 - vy) / ky)), kH);
     const SDL_Rect& rect = tile.rect;
     const float texel_per_row = float(rect.h) / (band.tile_y * ppy);
     const uint32_t wrap = uint32_t(rect.h) << 16;
@@ -787,9 +805,19 @@ bool Renderer::draw_band_pieces(const Terrain& t, const Rect& view, Vec2 screen,
                 }
             }
             if (!piece.texture) continue;
-            const SDL_Rect to{int(cx * kW - ox), int(cy * kH + oy), kW, kH};
-            SDL_RenderCopy(sdl_, piece.texture, nullptr, &to);
             ++stats_.band_pieces;
+            if (!stretch) {
+                const SDL_Rect to{int(cx * kW - ox), int(cy * kH + oy), kW, kH};
+                SDL_RenderCopy(sdl_, piece.texture, nullptr, &to);
+                continue;
+            }
+            // Each edge rounded on its own: neighbouring pieces share theirs, no seam between.
+            const int x0 = int(std::lround(double(cx * kW) * kx - vx)),
+                      x1 = int(std::lround(double((cx + 1) * kW) * kx - vx));
+            const int y0 = int(std::lround(double(cy * kH) * ky + vy)),
+                      y1 = int(std::lround(double((cy + 1) * kH) * ky + vy));
+            SDL_SetTextureScaleMode(piece.texture, SDL_ScaleModeNearest);
+            copy_stretched(piece.texture, {0, 0, kW, kH}, {x0, y0, x1 - x0, y1 - y0}, screen);
         }
     // Pieces out of sight for a while go.
     for (auto it = cache.pieces.begin(); it != cache.pieces.end();) {
@@ -802,6 +830,35 @@ bool Renderer::draw_band_pieces(const Terrain& t, const Rect& view, Vec2 screen,
     }
     ++stats_.band_fills;
     return true;
+}
+
+void Renderer::copy_stretched(SDL_Texture* tex, const SDL_Rect& src, const SDL_Rect& to,
+                              Vec2 screen) {
+    if (to.w <= 0 || to.h <= 0 || src.w <= 0 || src.h <= 0) return;
+    const SDL_Rect whole{0, 0, int(screen.x), int(screen.y)};
+    SDL_Rect seen;
+    if (!SDL_IntersectRect(&to, &whole, &seen)) return;
+    if (SDL_RectEquals(&seen, &to) || (to.w == src.w && to.h == src.h)) {
+        SDL_RenderCopy(sdl_, tex, &src, &to);
+        return;
+    }
+    // SDL stretches a copy that reaches past the picture's edge through a scratch surface of
+    // the whole copy: only the texels on screen are stretched, to where they go.
+    const double ux = double(src.w) / to.w, uy = double(src.h) / to.h;
+    const int fx0 = int(std::floor((seen.x - to.x) * ux)),
+              fx1 = std::min(src.w, int(std::ceil((seen.x + seen.w - to.x) * ux)));
+    const int fy0 = int(std::floor((seen.y - to.y) * uy)),
+              fy1 = std::min(src.h, int(std::ceil((seen.y + seen.h - to.y) * uy)));
+    if (fx1 <= fx0 || fy1 <= fy0) return;
+    const SDL_Rect from{src.x + fx0, src.y + fy0, fx1 - fx0, fy1 - fy0};
+    SDL_Rect place{to.x + int(std::lround(fx0 / ux)), to.y + int(std::lround(fy0 / uy)), 0, 0};
+    place.w = to.x + int(std::lround(fx1 / ux)) - place.x;
+    place.h = to.y + int(std::lround(fy1 / uy)) - place.y;
+    // Rounding may put the edge texel's pixels a pixel past the picture's edge: kept inside
+    // (that texel a pixel narrower).
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&place, &whole, &inside)) return;
+    SDL_RenderCopy(sdl_, tex, &from, &inside);
 }
 
 void Renderer::drop_band_pieces(BandPieces& cache) {
@@ -1254,13 +1311,13 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
 }
 
 Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip,
-                                          bool at_once) {
+                                          bool at_once, int uses) {
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || w * h > kScaledMaxPixels) return nullptr;
     const ScaledKey key{page, src.x, src.y, src.w, src.h, w, h, flip};
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
-    if (!wanted_again(e) && !at_once) return nullptr;
+    if (!wanted_again(e, uses) && !at_once) return nullptr;
     if (e.texture || e.empty) return &e;
     if (scaled_bytes_ + size_t(w) * size_t(h) * 4 > kScaledCacheBytes) return nullptr;
     SDL_Texture* page_tex = page < int(pages_.size()) ? pages_[size_t(page)] : nullptr;
@@ -1302,11 +1359,8 @@ Renderer::Scaled* Renderer::nearby_copy(int page, const SDL_Rect& src, int w, in
     auto it = latest_copy_.find(ScaledKey{page, src.x, src.y, src.w, src.h, 0, 0, flip});
     if (it == latest_copy_.end()) return nullptr;
     const ScaledKey& key = it->second;
-    // Stretched by at most this share, a copy drawn pixel for nearest pixel shows no seam or
-    // step a player could see while the picture zooms.
-    constexpr float kNear = 0.08f;
-    if (std::fabs(float(w) / float(key.w) - 1) > kNear ||
-        std::fabs(float(h) / float(key.h) - 1) > kNear)
+    if (std::fabs(float(w) / float(key.w) - 1) > kNearCopy ||
+        std::fabs(float(h) / float(key.h) - 1) > kNearCopy)
         return nullptr;
     auto found = scaled_.find(key);
     if (found == scaled_.end() || !(found->second->texture || found->second->empty)) return nullptr;
@@ -1387,8 +1441,11 @@ bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, 
     if (!software_ || page < 0 || !fits_pixels(dst)) return false;
     // Whole pixels, cut the way the software renderer cuts a copy's place and size.
     int x0 = int(dst.x), y0 = int(dst.y), w = int(dst.w), h = int(dst.h);
-    Scaled* e = scaled_sprite(page, src, w, h, flip);
     near_ok = near_ok && frame_reuse_;
+    // With a copy of nearly this size at hand, a new one is made only for a size that holds
+    // for a while (a zoom easing to its end passes each size for a frame or two).
+    Scaled* near = near_ok ? nearby_copy(page, src, w, h, flip) : nullptr;
+    Scaled* e = scaled_sprite(page, src, w, h, flip, false, near ? 12 : 2);
     SDL_Rect to{0, 0, 0, 0};
     if (e) {
         if (e->empty) return true;  // nothing of it shows
@@ -1403,7 +1460,7 @@ bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, 
             return false;
         if (e->empty) return true;
         to = {x0 + e->x, y0 + e->y, e->w, e->h};
-    } else if (Scaled* near = nearby_copy(page, src, w, h, flip)) {
+    } else if (near) {
         if (near->empty) return true;
         e = near;
         auto it = latest_copy_.find(ScaledKey{page, src.x, src.y, src.w, src.h, 0, 0, flip});
@@ -1413,34 +1470,12 @@ bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, 
               y0 + int(std::lround((e->y + e->h) * ky)) - t};
         if (to.w <= 0 || to.h <= 0) return true;
         e->last_used = frame_;
-        // SDL stretches a copy that reaches past the picture's edge through a scratch surface
-        // of the whole copy: only the part on screen is stretched.
-        const Vec2 out = output_size();
-        const SDL_Rect screen{0, 0, int(out.x), int(out.y)};
-        SDL_Rect seen;
-        if (!SDL_IntersectRect(&to, &screen, &seen)) return true;
-        const double ux = double(e->w) / to.w, uy = double(e->h) / to.h;
-        const int fx0 = int(std::floor((seen.x - to.x) * ux)),
-                  fx1 = int(std::ceil((seen.x + seen.w - to.x) * ux));
-        const int fy0 = int(std::floor((seen.y - to.y) * uy)),
-                  fy1 = int(std::ceil((seen.y + seen.h - to.y) * uy));
-        const SDL_Rect from{fx0, fy0, std::min(fx1, e->w) - fx0, std::min(fy1, e->h) - fy0};
-        // The screen part of exactly those texels.
-        SDL_Rect place{to.x + int(std::lround(from.x / ux)), to.y + int(std::lround(from.y / uy)),
-                       0, 0};
-        place.w = to.x + int(std::lround((from.x + from.w) / ux)) - place.x;
-        place.h = to.y + int(std::lround((from.y + from.h) / uy)) - place.y;
-        // Rounding may put the edge texel's pixels a pixel past the picture's edge: kept inside
-        // (that texel a pixel narrower).
-        SDL_Rect inside;
-        if (from.w <= 0 || from.h <= 0 || !SDL_IntersectRect(&place, &screen, &inside)) return true;
-        place = inside;
         SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(e->texture, col.a);
         SDL_SetTextureScaleMode(e->texture, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(
             e->texture, e->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderCopy(sdl_, e->texture, &from, &place);
+        copy_stretched(e->texture, {0, 0, e->w, e->h}, to, output_size());
         return true;
     } else if (!(e = scaled_sprite(page, src, w, h, flip, /*at_once=*/true))) {
         return false;
@@ -1464,14 +1499,14 @@ bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, 
     return true;
 }
 
-bool Renderer::wanted_again(Scaled& e) {
+bool Renderer::wanted_again(Scaled& e, int uses) {
     if (e.last_used != frame_) {
         e.last_used = frame_;
         ++e.uses;
     }
     // Made on the second frame that wants it: a size that changes every frame (a tween) is
     // never worth a copy.
-    return e.texture || e.uses >= 2;
+    return e.texture || e.uses >= uses;
 }
 
 Renderer::TurnBox Renderer::turn_box(int w, int h, int degrees) {

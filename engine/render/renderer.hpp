@@ -133,7 +133,7 @@ class Renderer {
     };
     // `at_once`: made on the first frame that wants it rather than the second.
     Scaled* scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip,
-                          bool at_once = false);
+                          bool at_once = false, int uses = 2);
     // `near_ok` (world sprites): while the camera zooms, a sprite's size changes on every frame
     // and no copy is ever the size it wants; it is then drawn from a kept copy of nearly its size,
     // stretched the little that is left, rather than scaled from its page by SDL (which makes a
@@ -185,8 +185,8 @@ class Renderer {
     bool fill_band(const Terrain& t, const Rect& view, Vec2 screen, const BandFill& band);
     bool draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
                       double angle_deg, int flip, SDL_Color col);
-    // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
-    bool wanted_again(Scaled& e);
+    // Counts a frame's use of a cache entry; true when it has been wanted on `uses` frames.
+    bool wanted_again(Scaled& e, int uses = 2);
     void sweep_scaled();
     // Frees a kept copy's texture and takes its bytes off the totals (the entry stays).
     void forget_copy(const ScaledKey& key, Scaled& copy);
@@ -256,6 +256,8 @@ class Renderer {
     };
     std::unordered_map<const Terrain*, TerrainPieces> band_pieces_;
     void drop_band_pieces(BandPieces& cache);
+    // Copies src of tex stretched onto `to`, only the part inside the screen.
+    void copy_stretched(SDL_Texture* tex, const SDL_Rect& src, const SDL_Rect& to, Vec2 screen);
     void sweep_band_pieces();
     std::vector<Uint32> band_piece_pixels_;
     bool draw_band_pieces(const Terrain& t, const Rect& view, Vec2 screen, const BandFill& band,

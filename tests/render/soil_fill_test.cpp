@@ -167,7 +167,7 @@ TEST_F(SoilFill, FollowsTheSurfaceTileByTileAndEndsWhereTheBandEnds) {
 // filling it again. The pieces sit on a grid of whole pixels fixed to the world, so a view that
 // lies on that grid must show what that frame's own fill shows (but for a texel row where the
 // fill's running count and the piece's own start round apart); a view between grid pixels shows
-// the same picture moved to the nearest one. A zoom (a new scale on every frame) fills the band.
+// the same picture moved to the nearest one. A small zoom stretches the pieces it has.
 TEST_F(SoilFill, KeptPiecesShowWhatEachFramesOwnFillShowsAsTheViewScrolls) {
     sprites.add_sprite("soil", soil_quarters(), {0.5f, 0.5f}, 40);
     sprites.add_sprite("grass", grass_strip(), {0.5f, 0.5f}, 40);
@@ -189,9 +189,7 @@ TEST_F(SoilFill, KeptPiecesShowWhatEachFramesOwnFillShowsAsTheViewScrolls) {
             EXPECT_LT(kept.stats().band_pieces_made * 2, kept.stats().band_pieces)
                 << "the band's pieces made again while the view only scrolled";
         }
-        if (frame == 6) {
-            EXPECT_EQ(kept.stats().band_pieces, 0) << "pieces made at a scale seen once";
-        }
+
         auto at = [&](const std::vector<Uint32>& px, int x, int y) {
             return px[size_t(std::clamp(y, 0, 719)) * 1280 + size_t(std::clamp(x, 0, 1279))] &
                    0xFFFFFFu;
@@ -202,8 +200,20 @@ TEST_F(SoilFill, KeptPiecesShowWhatEachFramesOwnFillShowsAsTheViewScrolls) {
                 const Uint32 g = at(got, x, y);
                 if (g == at(fill, x, y)) continue;
                 ++differ;
-                if (g != at(fill, x, y - 1) && g != at(fill, x, y + 1)) ++unexplained;
+                bool near = false;
+                // The zoomed frame's pieces are stretched from the scale before, nearest pixel:
+                // the picture may move by a pixel or two (a seam would leave the camera's green).
+                const int reach = frame == 6 ? 2 : 0;
+                for (int dy = -1 - reach; dy <= 1 + reach && !near; ++dy)
+                    for (int dx = -reach; dx <= reach && !near; ++dx)
+                        near = g == at(fill, x + dx, y + dy);
+                if (!near) ++unexplained;
             }
+        if (frame == 6) {
+            EXPECT_GT(kept.stats().band_pieces, 0) << "a zoom filled the band anew";
+            EXPECT_LT(unexplained, 1280 * 720 / 500) << "the stretched pieces are off";
+            continue;
+        }
         EXPECT_EQ(unexplained, 0) << "a pixel neither the fill's nor a texel row off";
         EXPECT_LT(differ, 200) << "the kept pieces' picture is not the fill's";
     }
