@@ -6,8 +6,8 @@
 #   1. a fresh profile: menu -> garage (its first-visit tip closed) -> menu -> garage -> menu -> Play -> story card -> the map's
 #      first entry -> the opening story (behind the loading panel);
 #   2. the same profile again: menu -> Play -> story card -> map entry -> loading panel -> ride_1.
-# Prints, per walk, the longest gap between presents, each gap over 50 ms and the scene whose
-# first frame came nearest after it. Software drawing unless ZULAN_EXTRA_ARGS say otherwise.
+# Prints, per walk, the longest gap between presents, each gap over 50 ms with when it came and
+# the scene whose first frame came nearest after it. Software drawing unless ZULAN_EXTRA_ARGS say otherwise.
 #   bench/scene_changes.sh [build/zulan]
 set -euo pipefail
 bin="${1:-build/zulan}"
@@ -50,15 +50,18 @@ for walk in "$walk1" "$walk2"; do
   result=$(grep -o "replay: .*" "$work/replay$i" || { cat "$work/replay$i"; echo "no replay line"; })
   echo "walk $i: $(grep -o "scene: .*" "$work/walk$i.headless" | head -1); window replay: ${result##* }"
   sort -k2 -n "$presents" | awk '$1 == "present" { print $2 }' >"$presents.t"
-  grep "first frame" "$log" | grep -v "first frame presented" | awk '{ print $1, $3 }' >"$log.scenes"
+  grep "first frame" "$log" | grep -v "first frame presented" | awk '{ sub(/:$/, "", $3); print $1, $3 }' \
+    >"$log.scenes" || true
   awk -v scenes="$log.scenes" '
     BEGIN { while ((getline l < scenes) > 0) { split(l, f, " "); st[n] = f[1]; sn[n++] = f[2] } }
+    NR == 1 { first = $1 }
     NR > 1 {
       gap = ($1 - last) * 1000
       if (gap > worst) worst = gap
       if (gap > 50) {
         near = "-"; for (k = 0; k < n; ++k) if (st[k] >= last - 0.05) { near = sn[k]; break }
-        printf "  gap %.1f ms (next scene: %s)\n", gap, near; over++
+        printf "  gap %.1f ms, %.2f s after the first present (next scene: %s)\n", gap,
+               last - first, near; over++
       }
       frames++
     }
