@@ -31,12 +31,23 @@ zl::GameObject* find_path(zl::World& world, std::string_view path) {
     return nullptr;
 }
 
-// Taps the element at the path as a finger would: down for a frame, then up for a frame. False,
-// with a line on stderr, if there is no such element on screen.
+// Taps the element at the path as a finger would: down for a frame, then up for a frame. An
+// element not on screen yet (a scene still loading, a panel on its way in) is waited for, up to
+// kTapWaitFrames; false, with a line on stderr, if it never shows.
+
 bool tap_path(zl::World& world, const std::string& path, int64_t id) {
-    zl::GameObject* o = find_path(world, path);
+    zl::GameObject* o = nullptr;
     zl::Rect r;
-    if (!o || !o->active_in_hierarchy() || !zl::element_rect(*o, r)) {
+    auto on_screen = [&] {
+        o = find_path(world, path);
+        return o && o->active_in_hierarchy() && zl::element_rect(*o, r);
+    };
+    int waited = 0;
+    for (; !on_screen() && waited < kTapWaitFrames && !world.quit_requested(); ++waited)
+        step(world);
+    // Come late, it settles as a scene does before a tap.
+    if (waited > 0) step(world, kTapSettleFrames);
+    if (!on_screen()) {
         std::fprintf(stderr, "zulan: --click %s: no such element on screen\n", path.c_str());
         return false;
     }

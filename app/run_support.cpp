@@ -158,9 +158,11 @@ bool Recording::start(const Options& o, zl::World& world, const char* mode,
     h.screen = world.input().screen_size;
     h.safe_area = world.input().safe_area;
     h.frame_rate = world.time().target_frame_rate;
-    // A headless run plays what it was asked: half a second and a tap for each --click or --back,
-    // then its frames.
-    if (h.mode == "headless") h.max_frames = int64_t(o.frames) + 32 * int64_t(o.clicks.size());
+    // A headless run plays what it was asked: half a second and a tap for each --click or --back
+    // (and the wait for an element still to come on screen), then its frames.
+    if (h.mode == "headless")
+        h.max_frames =
+            int64_t(o.frames) + (32 + kTapWaitFrames + kTapSettleFrames) * int64_t(o.clicks.size());
     if (world.has_store())
         for (auto& [key, value] : world.store().entries()) h.progress[key] = value;
     rec_ = std::make_unique<zl::InputRecorder>(world);

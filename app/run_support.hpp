@@ -17,6 +17,11 @@ class World;
 
 namespace zulan::app {
 
+// A headless --click waits up to this many frames for its element to come on screen (a scene
+// still loading, a panel on its way in), then lets it settle for kTapSettleFrames.
+constexpr int kTapWaitFrames = 300;
+constexpr int kTapSettleFrames = 30;
+
 // The scene named on the command line, by build index or name; an error text (with the scenes
 // there are) when there is no such scene or it is not made yet; "" when none is named.
 std::string scene_arg_error(const zl::ContentLibrary& content, const std::string& scene,

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
+
+#include <SDL.h>
 
 #include "app/modes.hpp"
 #include "app/run_support.hpp"
@@ -64,8 +67,28 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     app_options.width = replay ? int(replay->header().screen.x) : o.width;
     app_options.height = replay ? int(replay->header().screen.y) : o.height;
     std::string replay_error;
+    // A test hook: ZULAN_TEST_WINDOW_SIZES="WxH,WxH,..." gives the window the next of these sizes
+    // every 40 frames of a replay, as a player dragging its edge would (the game's state keeps
+    // the recorded screen).
+    std::vector<std::pair<int, int>> test_sizes;
+    if (const char* v = std::getenv("ZULAN_TEST_WINDOW_SIZES")) {
+        for (const char* p = v; *p;) {
+            int w = 0, h = 0, n = 0;
+            if (std::sscanf(p, "%dx%d%n", &w, &h, &n) != 2 || n <= 0) break;
+            if (w > 0 && h > 0) test_sizes.emplace_back(w, h);
+            p += n;
+            if (*p == ',') ++p;
+        }
+    }
+    zl::App* app_ptr = nullptr;
+    uint64_t replay_frames = 0;
     if (replay)
         app_options.input_source = [&](zl::World& w, float& dt) {
+            ++replay_frames;
+            if (!test_sizes.empty() && app_ptr && app_ptr->window() && replay_frames % 40 == 0) {
+                const auto [sw, sh] = test_sizes[(replay_frames / 40 - 1) % test_sizes.size()];
+                SDL_SetWindowSize(app_ptr->window(), sw, sh);
+            }
             return !replay->done() && replay->feed_frame(w, dt, replay_error);
         };
     // --autopilot: the same ride as headless, frame by frame (fixed frame time), shown in the
@@ -107,6 +130,7 @@ int run_window(const Options& o, zl::ContentLibrary& content, zl::InputReplay* r
     const std::string& scene = replay ? replay->header().scene : o.scene;
     prefetch_first_picture(content, scene);
     zl::App app(world, app_options);
+    app_ptr = &app;
     if (!app.open()) {
         if (app.no_display())
             std::fputs(

@@ -52,6 +52,16 @@ bool fits_pixels(const SDL_FRect& r) {
     return r.w > 0 && r.w <= 4096 && r.h > 0 && r.h <= 4096 && std::fabs(r.x) < 1e8f &&
            std::fabs(r.y) < 1e8f;
 }
+// Stretched by at most this share, a kept copy (or a piece of a terrain's band) drawn pixel for
+// nearest pixel shows no seam or step a player could see while the picture zooms.
+constexpr float kNearCopy = 0.08f;
+// A piece of a terrain's band off screen this many frames is let go.
+constexpr uint64_t kBandPieceFrames = 30;
+
+long floor_div(long a, long b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
 // A text texture nobody drew for this many frames is let go (its text changed or left).
 constexpr uint64_t kTextTextureFrames = 120;
 
@@ -207,6 +217,9 @@ struct Renderer::Scaled {
     // holds only that.
     int x = 0, y = 0, w = 0, h = 0;
     bool empty = false;  // nothing shows
+    // Rows of the kept part [solid_y0, solid_y1) where every pixel is opaque (the longest such
+    // run): copied without blending, which is the same picture for less work.
+    int solid_y0 = 0, solid_y1 = 0;
 };
 
 Renderer::~Renderer() {
@@ -216,6 +229,8 @@ Renderer::~Renderer() {
         if (v.texture) SDL_DestroyTexture(v.texture);
     for (Scratch* sc : {&turn_scratch_, &band_scratch_})
         if (sc->texture) SDL_DestroyTexture(sc->texture);
+    for (auto& [terrain, pieces] : band_pieces_)
+        for (BandPieces& b : pieces.bands) drop_band_pieces(b);
     if (white_) SDL_DestroyTexture(white_);
 }
 
@@ -352,6 +367,7 @@ void Renderer::draw(World& w) {
     draw_ui(w, screen);
     sweep_text_textures();
     sweep_scaled();
+    sweep_band_pieces();
 }
 
 // --- world ---
@@ -578,6 +594,7 @@ bool Renderer::fill_band(const Terrain& t, const Rect& view, Vec2 screen, const 
         !(band.tile_y > 0))
         return false;
     const float ppx = screen.x / view.w, ppy = screen.y / view.h;
+    if (frame_reuse_ && draw_band_pieces(t, view, screen, band, tile, ppx, ppy)) return true;
     auto row_of = [&](float world_y) { return screen.y - (world_y - view.y) * ppy; };
     // A pixel is in the band when its middle is under the band's top and over its bottom.
     auto first_row = [](float edge) { return int(std::floor(edge - 0.5f)) + 1; };
@@ -661,6 +678,206 @@ bool Renderer::fill_band(const Terrain& t, const Rect& view, Vec2 screen, const 
     return true;
 }
 
+bool Renderer::draw_band_pieces(const Terrain& t, const Rect& view, Vec2 screen,
+                                const BandFill& band, const BandTile& tile, float ppx, float ppy) {
+    TerrainPieces& mine = band_pieces_[&t];
+    mine.last_used = frame_;
+    BandPieces& cache = mine.bands[band.repeat ? 0 : 1];
+    // What the pieces' pixels depend on; any change and they are made again. A scale within
+    // this share of theirs moves no pixel of the band by half a pixel across the picture: the
+    // pieces stay (a camera's zoom eases on by ever smaller steps). While the scale moves
+    // faster than that, the band is filled for the frame as it is.
+    const float close = 0.4f / std::max(screen.x, screen.y);
+    auto near = [&](float a, float b) { return std::fabs(a - b) <= close * b; };
+    // The soil reaches the terrain's own bottom here, not the frame's (a piece holds it whatever
+    // the view).
+    const float bottom = band.repeat ? t.bottom() : 0.0f;
+    BandPieces::Key key{t.surface_version(), ppx,         ppy,        tile.px.data(), band.tile_x,
+                        band.above,          band.tile_y, band.below, bottom};
+    // New pieces only once the scale all but holds: made while it still eases on, they would be
+    // made again a few frames later.
+    auto still = [&](float a, float b) { return std::fabs(a - b) <= close * b / 8; };
+    const bool held = still(ppx, cache.last_ppx) && still(ppy, cache.last_ppy);
+    cache.last_ppx = ppx;
+    cache.last_ppy = ppy;
+    key.ppx = cache.key.ppx;
+    key.ppy = cache.key.ppy;
+    const bool same = !cache.pieces.empty() && cache.key == key;
+    const bool fits = same && near(ppx, cache.key.ppx) && near(ppy, cache.key.ppy);
+    // While the camera zooms, pieces made at a scale within kNearCopy of the frame's are drawn
+    // stretched to it; past that, or once the zoom has all but stopped, they are made again.
+    auto within = [&](float a, float b) { return std::fabs(a / b - 1) <= kNearCopy; };
+    const bool stretch =
+        !fits && same && !held && within(ppx, cache.key.ppx) && within(ppy, cache.key.ppy);
+    if (!fits && !stretch) {
+        // None kept yet and the scale not held (a scene's first frame, a screenshot): the band
+        // is filled for the frame; with some kept, a zoom goes on with new ones at once.
+        const bool had = !cache.pieces.empty();
+        drop_band_pieces(cache);
+        if (!had && !held) return false;
+        key.ppx = ppx;
+        key.ppy = ppy;
+        cache.key = key;
+    }
+    // The frame's scale against the pieces' (1 unless stretched).
+    const double kx = stretch ? double(ppx) / cache.key.ppx : 1.0;
+    const double ky = stretch ? double(ppy) / cache.key.ppy : 1.0;
+    // Where the view's corner falls, in pixels of the frame's scale.
+    const double vx = double(view.x) * (stretch ? ppx : cache.key.ppx);
+    const double vy = double(screen.y) + double(view.y) * (stretch ? ppy : cache.key.ppy);
+    ppx = cache.key.ppx;
+    ppy = cache.key.ppy;
+    constexpr int kW = BandPieces::kWidth, kH = BandPieces::kHeight;
+    // The band is cut on a grid fixed to the world at this scale: grid column X has its middle
+    // at world x (X + 0.5) / ppx, grid row Y at world y -(Y + 0.5) / ppy. The view puts grid
+    // pixel (X, Y) at screen pixel (X - ox, Y + oy), to the nearest whole pixel.
+    const long ox = std::lround(vx), oy = std::lround(vy);
+    const int sw = int(screen.x), sh = int(screen.y);
+    const long cx0 = floor_div(long(std::floor(vx / kx)), kW),
+               cx1 = floor_div(long(std::floor((sw - 1 + vx) / kx)), kW);
+    const long cy0 = floor_div(long(std::floor(-vy / ky)), kH),
+               cy1 = floor_div(long(std::floor((sh - 1 - vy) / ky)), kH);
+    const SDL_Rect& rect = tile.rect;
+    const float texel_per_row = float(rect.h) / (band.tile_y * ppy);
+    const uint32_t wrap = uint32_t(rect.h) << 16;
+    const uint32_t step = uint32_t(std::lround(texel_per_row * 65536.0f)) % wrap;
+    const float lo_x = t.min_x(), hi_x = t.max_x();
+    auto first_row = [](double edge) { return long(std::floor(edge - 0.5)) + 1; };
+    auto last_row = [](double edge) { return long(std::ceil(edge - 0.5)) - 1; };
+    const long floor_row = last_row(-double(bottom) * ppy);
+    std::vector<Uint32>& px = band_piece_pixels_;
+    for (long cx = cx0; cx <= cx1; ++cx)
+        for (long cy = cy0; cy <= cy1; ++cy) {
+            BandPieces::Piece& piece = cache.pieces[BandPieces::at(cx, cy)];
+            piece.last_used = frame_;
+            if (!piece.made) {
+                piece.made = true;
+                ++stats_.band_pieces_made;
+                px.assign(size_t(kW) * kH, 0);
+                bool any = false, all = true;
+                for (int x = 0; x < kW; ++x) {
+                    const float wx = (float(cx * kW + x) + 0.5f) / ppx;
+                    float wy = 0;
+                    if (wx < lo_x || wx > hi_x || !t.height_at(wx, wy)) {
+                        all = false;
+                        continue;
+                    }
+                    const double top = -double(wy + band.above) * ppy;
+                    const long start = first_row(top);
+                    const long stop =
+                        band.repeat ? floor_row : last_row(-double(wy - band.below) * ppy);
+                    const long y0 = std::max(start, cy * kH), y1 = std::min(stop, cy * kH + kH - 1);
+                    if (y0 > cy * kH || y1 < cy * kH + kH - 1) all = false;
+                    if (y0 > y1) continue;
+                    any = true;
+                    const float u = wx / band.tile_x - std::floor(wx / band.tile_x);
+                    const Uint32* texels =
+                        tile.px.data() + std::clamp(int(u * float(rect.w)), 0, rect.w - 1);
+                    // The texel row of the piece's first row in this column, as the frame's
+                    // fill finds it for its first row on screen.
+                    float v = float(double(y0) + 0.5 - top) * texel_per_row;
+                    if (band.repeat) {
+                        v = std::fmod(v, float(rect.h));
+                        if (v < 0) v += float(rect.h);
+                    }
+                    uint32_t at = uint32_t(std::clamp(v * 65536.0f, 0.0f, float(wrap - 1)));
+                    for (long y = y0; y <= y1; ++y) {
+                        px[size_t(y - cy * kH) * kW + size_t(x)] =
+                            texels[size_t(at >> 16) * size_t(rect.w)];
+                        at += step;
+                        if (at >= wrap) at = band.repeat ? at - wrap : wrap - 1;
+                    }
+                }
+                if (any && all && tile.opaque && band.repeat) {
+                    piece.opaque = true;
+                } else if (any) {
+                    piece.opaque = std::all_of(px.begin(), px.end(),
+                                               [](Uint32 v) { return (v >> 24) == 0xFFu; });
+                }
+                if (any) {
+                    piece.texture =
+                        SDL_CreateTexture(sdl_, tile.format, SDL_TEXTUREACCESS_STATIC, kW, kH);
+                    if (piece.texture) {
+                        SDL_UpdateTexture(piece.texture, nullptr, px.data(), kW * 4);
+                        SDL_SetTextureBlendMode(
+                            piece.texture, piece.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    }
+                }
+            }
+            if (!piece.texture) continue;
+            ++stats_.band_pieces;
+            if (!stretch) {
+                const SDL_Rect to{int(cx * kW - ox), int(cy * kH + oy), kW, kH};
+                SDL_RenderCopy(sdl_, piece.texture, nullptr, &to);
+                continue;
+            }
+            // Each edge rounded on its own: neighbouring pieces share theirs, no seam between.
+            const int x0 = int(std::lround(double(cx * kW) * kx - vx)),
+                      x1 = int(std::lround(double((cx + 1) * kW) * kx - vx));
+            const int y0 = int(std::lround(double(cy * kH) * ky + vy)),
+                      y1 = int(std::lround(double((cy + 1) * kH) * ky + vy));
+            SDL_SetTextureScaleMode(piece.texture, SDL_ScaleModeNearest);
+            copy_stretched(piece.texture, {0, 0, kW, kH}, {x0, y0, x1 - x0, y1 - y0}, screen);
+        }
+    // Pieces out of sight for a while go.
+    for (auto it = cache.pieces.begin(); it != cache.pieces.end();) {
+        if (frame_ - it->second.last_used > kBandPieceFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = cache.pieces.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ++stats_.band_fills;
+    return true;
+}
+
+void Renderer::copy_stretched(SDL_Texture* tex, const SDL_Rect& src, const SDL_Rect& to,
+                              Vec2 screen) {
+    if (to.w <= 0 || to.h <= 0 || src.w <= 0 || src.h <= 0) return;
+    const SDL_Rect whole{0, 0, int(screen.x), int(screen.y)};
+    SDL_Rect seen;
+    if (!SDL_IntersectRect(&to, &whole, &seen)) return;
+    if (SDL_RectEquals(&seen, &to) || (to.w == src.w && to.h == src.h)) {
+        SDL_RenderCopy(sdl_, tex, &src, &to);
+        return;
+    }
+    // SDL stretches a copy that reaches past the picture's edge through a scratch surface of
+    // the whole copy: only the texels on screen are stretched, to where they go.
+    const double ux = double(src.w) / to.w, uy = double(src.h) / to.h;
+    const int fx0 = int(std::floor((seen.x - to.x) * ux)),
+              fx1 = std::min(src.w, int(std::ceil((seen.x + seen.w - to.x) * ux)));
+    const int fy0 = int(std::floor((seen.y - to.y) * uy)),
+              fy1 = std::min(src.h, int(std::ceil((seen.y + seen.h - to.y) * uy)));
+    if (fx1 <= fx0 || fy1 <= fy0) return;
+    const SDL_Rect from{src.x + fx0, src.y + fy0, fx1 - fx0, fy1 - fy0};
+    SDL_Rect place{to.x + int(std::lround(fx0 / ux)), to.y + int(std::lround(fy0 / uy)), 0, 0};
+    place.w = to.x + int(std::lround(fx1 / ux)) - place.x;
+    place.h = to.y + int(std::lround(fy1 / uy)) - place.y;
+    // Rounding may put the edge texel's pixels a pixel past the picture's edge: kept inside
+    // (that texel a pixel narrower).
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&place, &whole, &inside)) return;
+    SDL_RenderCopy(sdl_, tex, &from, &inside);
+}
+
+void Renderer::drop_band_pieces(BandPieces& cache) {
+    for (auto& [at, piece] : cache.pieces)
+        if (piece.texture) SDL_DestroyTexture(piece.texture);
+    cache.pieces.clear();
+}
+
+void Renderer::sweep_band_pieces() {
+    for (auto it = band_pieces_.begin(); it != band_pieces_.end();) {
+        if (frame_ - it->second.last_used > 1) {
+            for (BandPieces& b : it->second.bands) drop_band_pieces(b);
+            it = band_pieces_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rotation_deg) {
     if (sr.sprite.empty()) return;  // no sprite chosen yet: nothing to show
     const SpriteInfo* info = sprites_->find(sr.sprite);
@@ -696,7 +913,7 @@ void Renderer::draw_sprite(SpriteRenderer& sr, float k, Vec2 pivot_px, float rot
         // backdrop tiles) meet exactly, with no column between them left uncovered or half
         // covered.
         dst = snap_edges(dst);
-        if (tex != white_ && draw_scaled(info->page, src, dst, flip, col)) {
+        if (tex != white_ && draw_scaled(info->page, src, dst, flip, col, /*near_ok=*/true)) {
             ++stats_.sprites;
             return;
         }
@@ -1093,13 +1310,14 @@ size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
     return size_t(h);
 }
 
-Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip) {
+Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip,
+                                          bool at_once, int uses) {
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || w * h > kScaledMaxPixels) return nullptr;
     const ScaledKey key{page, src.x, src.y, src.w, src.h, w, h, flip};
     auto& slot = scaled_[key];
     if (!slot) slot = std::make_unique<Scaled>();
     Scaled& e = *slot;
-    if (!wanted_again(e)) return nullptr;
+    if (!wanted_again(e, uses) && !at_once) return nullptr;
     if (e.texture || e.empty) return &e;
     if (scaled_bytes_ + size_t(w) * size_t(h) * 4 > kScaledCacheBytes) return nullptr;
     SDL_Texture* page_tex = page < int(pages_.size()) ? pages_[size_t(page)] : nullptr;
@@ -1133,7 +1351,31 @@ Renderer::Scaled* Renderer::scaled_sprite(int page, const SDL_Rect& src, int w, 
     SDL_FreeSurface(out);
     if (!ok) return nullptr;
     scaled_bytes_ += e.bytes;
+    latest_copy_[ScaledKey{page, src.x, src.y, src.w, src.h, 0, 0, flip}] = key;
     return &e;
+}
+
+Renderer::Scaled* Renderer::nearby_copy(int page, const SDL_Rect& src, int w, int h, int flip) {
+    auto it = latest_copy_.find(ScaledKey{page, src.x, src.y, src.w, src.h, 0, 0, flip});
+    if (it == latest_copy_.end()) return nullptr;
+    const ScaledKey& key = it->second;
+    if (std::fabs(float(w) / float(key.w) - 1) > kNearCopy ||
+        std::fabs(float(h) / float(key.h) - 1) > kNearCopy)
+        return nullptr;
+    auto found = scaled_.find(key);
+    if (found == scaled_.end() || !(found->second->texture || found->second->empty)) return nullptr;
+    return found->second.get();
+}
+
+void Renderer::copy_rows(const Scaled& e, const SDL_Rect& to, int y0, int y1, bool blend) {
+    if (y1 <= y0 || e.h <= 0) return;
+    const int top = to.y + int(std::lround(double(y0) * to.h / e.h));
+    const int bottom = to.y + int(std::lround(double(y1) * to.h / e.h));
+    if (bottom <= top) return;
+    const SDL_Rect from{0, y0, e.w, y1 - y0};
+    const SDL_Rect place{to.x, top, to.w, bottom - top};
+    SDL_SetTextureBlendMode(e.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(sdl_, e.texture, &from, &place);
 }
 
 bool Renderer::keep_trimmed(Scaled& e, const Uint32* px, int pitch, int w, int h, Uint32 format) {
@@ -1166,6 +1408,22 @@ bool Renderer::keep_trimmed(Scaled& e, const Uint32* px, int pitch, int w, int h
         for (int x = 0; x < e.w && opaque; ++x) opaque = (row[x] >> 24) == 255;
     }
     e.opaque = opaque;
+    e.solid_y0 = e.solid_y1 = 0;
+    if (opaque) {
+        e.solid_y1 = e.h;
+    } else {
+        for (int y = 0, run = 0; y < e.h; ++y) {
+            const auto* row =
+                reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(first) + y * pitch);
+            int x = 0;
+            while (x < e.w && (row[x] >> 24) == 255) ++x;
+            run = x == e.w ? run + 1 : 0;
+            if (run > e.solid_y1 - e.solid_y0) {
+                e.solid_y0 = y + 1 - run;
+                e.solid_y1 = y + 1;
+            }
+        }
+    }
     e.texture = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STATIC, e.w, e.h);
     if (!e.texture) return false;
     if (SDL_UpdateTexture(e.texture, nullptr, first, pitch) != 0) {
@@ -1179,30 +1437,76 @@ bool Renderer::keep_trimmed(Scaled& e, const Uint32* px, int pitch, int w, int h
 }
 
 bool Renderer::draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip,
-                           SDL_Color col) {
+                           SDL_Color col, bool near_ok) {
     if (!software_ || page < 0 || !fits_pixels(dst)) return false;
     // Whole pixels, cut the way the software renderer cuts a copy's place and size.
     int x0 = int(dst.x), y0 = int(dst.y), w = int(dst.w), h = int(dst.h);
-    Scaled* e = scaled_sprite(page, src, w, h, flip);
-    if (!e) return false;
-    if (e->empty) return true;  // nothing of it shows
+    near_ok = near_ok && frame_reuse_;
+    // With a copy of nearly this size at hand, a new one is made only for a size that holds
+    // for a while (a zoom easing to its end passes each size for a frame or two).
+    Scaled* near = near_ok ? nearby_copy(page, src, w, h, flip) : nullptr;
+    Scaled* e = scaled_sprite(page, src, w, h, flip, false, near ? 12 : 2);
+    SDL_Rect to{0, 0, 0, 0};
+    if (e) {
+        if (e->empty) return true;  // nothing of it shows
+        to = {x0 + e->x, y0 + e->y, e->w, e->h};
+    } else if (!near_ok) {
+        // A sprite seen for the first time (a scene's first frame) gets its copy at once: drawn
+        // by SDL's scaling instead, every new image would cost that frame as much as its copy
+        // and the next frame the copy besides.
+        const bool first_sight = frame_reuse_ && !latest_copy_.count(ScaledKey{
+                                                     page, src.x, src.y, src.w, src.h, 0, 0, flip});
+        if (!first_sight || !(e = scaled_sprite(page, src, w, h, flip, /*at_once=*/true)))
+            return false;
+        if (e->empty) return true;
+        to = {x0 + e->x, y0 + e->y, e->w, e->h};
+    } else if (near) {
+        if (near->empty) return true;
+        e = near;
+        auto it = latest_copy_.find(ScaledKey{page, src.x, src.y, src.w, src.h, 0, 0, flip});
+        const double kx = double(w) / it->second.w, ky = double(h) / it->second.h;
+        const int l = x0 + int(std::lround(e->x * kx)), t = y0 + int(std::lround(e->y * ky));
+        to = {l, t, x0 + int(std::lround((e->x + e->w) * kx)) - l,
+              y0 + int(std::lround((e->y + e->h) * ky)) - t};
+        if (to.w <= 0 || to.h <= 0) return true;
+        e->last_used = frame_;
+        SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(e->texture, col.a);
+        SDL_SetTextureScaleMode(e->texture, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(
+            e->texture, e->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        copy_stretched(e->texture, {0, 0, e->w, e->h}, to, output_size());
+        return true;
+    } else if (!(e = scaled_sprite(page, src, w, h, flip, /*at_once=*/true))) {
+        return false;
+    } else {
+        // No copy near this size yet: made now, so the frames that follow can use it.
+        if (e->empty) return true;
+        to = {x0 + e->x, y0 + e->y, e->w, e->h};
+    }
     SDL_SetTextureColorMod(e->texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(e->texture, col.a);
-    SDL_SetTextureBlendMode(e->texture,
-                            e->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_Rect to{x0 + e->x, y0 + e->y, e->w, e->h};
+    const bool solid = e->opaque && col.a == 255;
+    if (frame_reuse_ && !solid && col.a == 255 && e->solid_y1 - e->solid_y0 >= 8) {
+        // Blended only where some pixel is see-through: above and below its opaque rows.
+        copy_rows(*e, to, 0, e->solid_y0, true);
+        copy_rows(*e, to, e->solid_y0, e->solid_y1, false);
+        copy_rows(*e, to, e->solid_y1, e->h, true);
+        return true;
+    }
+    SDL_SetTextureBlendMode(e->texture, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(sdl_, e->texture, nullptr, &to);
     return true;
 }
 
-bool Renderer::wanted_again(Scaled& e) {
+bool Renderer::wanted_again(Scaled& e, int uses) {
     if (e.last_used != frame_) {
         e.last_used = frame_;
         ++e.uses;
     }
     // Made on the second frame that wants it: a size that changes every frame (a tween) is
     // never worth a copy.
-    return e.texture || e.uses >= 2;
+    return e.texture || e.uses >= uses;
 }
 
 Renderer::TurnBox Renderer::turn_box(int w, int h, int degrees) {

@@ -37,7 +37,9 @@ class Renderer {
         int ui_elements = 0;   // images and texts drawn
         int texts = 0;
         int terrain_triangles = 0;
-        int band_fills = 0;  // terrain bands the software renderer filled itself
+        int band_fills = 0;   // terrain bands the software renderer filled itself
+        int band_pieces = 0;  // kept pieces of them copied (the band not filled again)
+        int band_pieces_made = 0;
     };
 
     // Draws into `sdl` (not owned). Text goes through `text` when given (its cache is then
@@ -82,6 +84,11 @@ class Renderer {
     // Software drawing fills a terrain's soil and grass itself, column by column; off, SDL's
     // triangle filler draws them as on the GPU.
     void set_own_soil(bool on) { own_soil_ = on; }
+    // Software drawing reuses from frame to frame what a scroll or a zoom would otherwise make
+    // again: the terrain band's kept pieces, sprite copies of nearly the wanted size, the opaque
+    // rows of a copy copied without blending. Off, every frame fills and scales as it did before
+    // (benches compare the two).
+    void set_frame_reuse(bool on) { frame_reuse_ = on; }
 
   private:
     struct TextTexture {
@@ -124,8 +131,19 @@ class Renderer {
     struct ScaledKeyHash {
         size_t operator()(const ScaledKey& k) const;
     };
-    Scaled* scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip);
-    bool draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color col);
+    // `at_once`: made on the first frame that wants it rather than the second.
+    Scaled* scaled_sprite(int page, const SDL_Rect& src, int w, int h, int flip,
+                          bool at_once = false, int uses = 2);
+    // `near_ok` (world sprites): while the camera zooms, a sprite's size changes on every frame
+    // and no copy is ever the size it wants; it is then drawn from a kept copy of nearly its size,
+    // stretched the little that is left, rather than scaled from its page by SDL (which makes a
+    // sprite-sized scratch surface for every such draw).
+    bool draw_scaled(int page, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color col,
+                     bool near_ok = false);
+    // A kept copy of this sprite (unturned) whose size is within a few hundredths of w x h.
+    Scaled* nearby_copy(int page, const SDL_Rect& src, int w, int h, int flip);
+    // Copies a kept copy's rows [y0, y1) to `to`'s rows at the same share, blended or not.
+    void copy_rows(const Scaled& e, const SDL_Rect& to, int y0, int y1, bool blend);
     // The same for a rotated sprite, by its angle rounded to a whole degree: the copy holds the
     // sprite scaled, mirrored and turned, in a box of its own.
     Scaled* rotated_sprite(int page, const SDL_Rect& src, int w, int h, int flip, int degrees);
@@ -167,8 +185,8 @@ class Renderer {
     bool fill_band(const Terrain& t, const Rect& view, Vec2 screen, const BandFill& band);
     bool draw_rotated(int page, const SDL_Rect& src, const SDL_FRect& dst, SDL_FPoint centre,
                       double angle_deg, int flip, SDL_Color col);
-    // Counts a frame's use of a cache entry; true when it has been wanted on two frames.
-    bool wanted_again(Scaled& e);
+    // Counts a frame's use of a cache entry; true when it has been wanted on `uses` frames.
+    bool wanted_again(Scaled& e, int uses = 2);
     void sweep_scaled();
     // Frees a kept copy's texture and takes its bytes off the totals (the entry stays).
     void forget_copy(const ScaledKey& key, Scaled& copy);
@@ -187,11 +205,14 @@ class Renderer {
     std::unordered_map<const text::RenderedText*, TextTexture> text_textures_;
     bool software_ = false;
     std::unordered_map<ScaledKey, std::unique_ptr<Scaled>, ScaledKeyHash> scaled_;
+    // Each sprite's last kept unturned copy (its key, size and all), by the sprite alone.
+    std::unordered_map<ScaledKey, ScaledKey, ScaledKeyHash> latest_copy_;
     size_t scaled_bytes_ = 0;
     size_t turned_bytes_ = 0;  // the turned part of scaled_bytes_
     Scratch turn_scratch_, band_scratch_;
     bool own_turns_ = true;
     bool own_soil_ = true;
+    bool frame_reuse_ = true;
     // The soil's and the grass's tile pixels, tinted, read from their page once.
     struct BandTile {
         int page = -1;
@@ -207,6 +228,40 @@ class Renderer {
         uint32_t at = 0;                 // texel row, 16.16
     };
     std::vector<BandColumn> band_columns_;
+    // The soil's and the grass's band cut into pieces on a grid fixed to the world, made once
+    // per scale and kept while on screen: a frame copies them instead of filling the band.
+    struct BandPieces {
+        static constexpr int kWidth = 256, kHeight = 64;
+        struct Key {
+            uint64_t surface = 0;  // Terrain::surface_version()
+            float ppx = 0, ppy = 0;
+            const Uint32* tile = nullptr;
+            float tile_x = 0, above = 0, tile_y = 0, below = 0, bottom = 0;
+            bool operator==(const Key&) const = default;
+        };
+        struct Piece {
+            SDL_Texture* texture = nullptr;  // none: nothing of the band in it
+            bool made = false, opaque = false;
+            uint64_t last_used = 0;
+        };
+        static int64_t at(long cx, long cy) { return int64_t(cx) * 4294967296LL + int64_t(cy); }
+        Key key;
+        float last_ppx = 0, last_ppy = 0;  // the scale of the frame before
+        std::unordered_map<int64_t, Piece> pieces;
+    };
+    // Per terrain drawn lately: soil, grass.
+    struct TerrainPieces {
+        BandPieces bands[2];
+        uint64_t last_used = 0;
+    };
+    std::unordered_map<const Terrain*, TerrainPieces> band_pieces_;
+    void drop_band_pieces(BandPieces& cache);
+    // Copies src of tex stretched onto `to`, only the part inside the screen.
+    void copy_stretched(SDL_Texture* tex, const SDL_Rect& src, const SDL_Rect& to, Vec2 screen);
+    void sweep_band_pieces();
+    std::vector<Uint32> band_piece_pixels_;
+    bool draw_band_pieces(const Terrain& t, const Rect& view, Vec2 screen, const BandFill& band,
+                          const BandTile& tile, float ppx, float ppy);
     std::vector<SDL_Vertex> geometry_;  // terrain vertices, reused between frames
     uint64_t frame_ = 0;
     Stats stats_;

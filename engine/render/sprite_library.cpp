@@ -1,8 +1,13 @@
 #include "engine/render/sprite_library.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -57,9 +62,30 @@ void trim_heap() {
 #endif
 }
 
+// The most a decode is held back, in ms (a test hook; 0: never). Read from
+// ZULAN_TEST_DECODE_DELAY_MS at start.
+std::atomic<int>& decode_delay_ms() {
+    static std::atomic<int> ms = [] {
+        const char* v = std::getenv("ZULAN_TEST_DECODE_DELAY_MS");
+        return v ? std::clamp(std::atoi(v), 0, 10000) : 0;
+    }();
+    return ms;
+}
+
+// A random wait of up to decode_delay_ms(), as a loaded machine gives a decode; the clock's
+// randomness, never the game's.
+void hold_back_decode() {
+    const int most = decode_delay_ms().load(std::memory_order_relaxed);
+    if (most <= 0) return;
+    thread_local std::minstd_rand pick{std::random_device{}()};
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, most)(pick)));
+}
+
 // Safe on a worker thread: SDL keeps its error text per thread.
 SpriteLibrary::Decoded decode_png(const std::filesystem::path& file) {
     return_big_blocks_to_the_system();
+    hold_back_decode();
     SpriteLibrary::Decoded d;
     if (file.empty()) {
         d.error = "no file named";
@@ -106,7 +132,9 @@ void SpriteLibrary::free_surface(SDL_Surface* s) {
     if (owner) SDL_FreeSurface(owner);
 }
 
-namespace {}  // namespace
+void SpriteLibrary::set_decode_delay_for_tests(int max_ms) {
+    decode_delay_ms().store(std::max(0, max_ms));
+}
 
 SpriteLibrary::~SpriteLibrary() {
     clear();
@@ -458,6 +486,9 @@ int SpriteLibrary::prefetch_pages_named_in(const json& scene_data) {
 }
 
 void SpriteLibrary::follow_scenes(World& world) {
+    // The level's pages decode on worker threads from the loading panel's first frame; its
+    // last frame waits for what is left of them (the switch comes in that frame all the same).
+    world.scenes().on_async_read = [this](const json& data) { prefetch_pages_named_in(data); };
     world.scenes().on_async_built = [this](const std::vector<std::shared_ptr<GameObject>>& roots) {
         decode_pages_of(roots);
     };

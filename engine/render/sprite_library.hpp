@@ -61,6 +61,10 @@ class SpriteLibrary {
     // (ZULAN_ASSET_DIR/atlas) if there is one.
     static SpriteLibrary& global();
     static std::filesystem::path default_dir();
+    // Holds every PNG decode back a random 0..max_ms ms (0: never), as a loaded machine would:
+    // tests show that nothing the game does depends on when a decode ends. The game reads
+    // ZULAN_TEST_DECODE_DELAY_MS for it at start.
+    static void set_decode_delay_for_tests(int max_ms);
 
     // Reads every <atlas>.json of a folder; returns how many atlases loaded. A missing folder is
     // not an error (a build without art).
@@ -117,8 +121,9 @@ class SpriteLibrary {
     // terrain's "*_sprite") of a scene's data, skipping objects marked inactive: the app's first
     // picture decodes while its window opens. Returns how many decodes started.
     int prefetch_pages_named_in(const nlohmann::json& scene_data);
-    // Wires a world's scene changes to this library: an asynchronous load decodes the pages its
-    // objects want in a frame of the loading panel, so the new scene's first frame need not;
+    // Wires a world's scene changes to this library: an asynchronous load starts decoding the
+    // pages its scene file names on worker threads as soon as the file is read, and waits for
+    // those its objects want just before the switch, so the new scene's first frame need not;
     // every switch lets go of the pages the new scene does not name and decodes those of what
     // it spawned as it woke.
     void follow_scenes(World& world);

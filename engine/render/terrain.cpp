@@ -73,8 +73,11 @@ void Terrain::validate(const ReadContext& ctx, const std::string& json_path) con
 
 void Terrain::rebuild() const {
     Vec2 at = object().position();
-    if (built_from_ == points && at == built_at_ && !surface_.empty()) return;
-    built_from_ = points;
+    if (built_ && built_count_ == points.size() && at == built_at_) return;
+    built_ = true;
+    static uint64_t samplings = 0;
+    version_ = ++samplings;
+    built_count_ = points.size();
     built_at_ = at;
     std::vector<Vec2> local = sample_spline(points, smooth);
     Affine m = object().local_to_world();

@@ -28,8 +28,17 @@ class Terrain : public ShapeCollider {
     std::string sorting_layer = "Default";
     int order = 0;
 
-    // The sampled surface in world space (left to right), rebuilt when points change.
+    // The sampled surface in world space (left to right). It is sampled when first asked for and
+    // again when the object moves or the number of points changes; after changing points in
+    // place, call points_changed() (nothing compares the whole line on every frame).
     const std::vector<Vec2>& surface() const;
+    void points_changed() { built_ = false; }
+    // Names the surface as sampled now: no two samplings of any terrain share one (what is drawn
+    // from it may be kept while it stays).
+    uint64_t surface_version() const {
+        rebuild();
+        return version_;
+    }
     // Surface height at world x (clamped to the ends); false outside [first.x, last.x].
     bool height_at(float x, float& y) const;
     float min_x() const;
@@ -50,7 +59,9 @@ class Terrain : public ShapeCollider {
   private:
     void rebuild() const;
     mutable std::vector<Vec2> surface_;  // world space
-    mutable std::vector<Vec2> built_from_;
+    mutable bool built_ = false;
+    mutable uint64_t version_ = 0;
+    mutable size_t built_count_ = 0;  // points.size() when sampled
     mutable Vec2 built_at_;
 };
 

@@ -139,6 +139,7 @@ void SceneManager::advance() {
             for (auto& e : errors) log::error("{}", e);
             if (data) op->data_ = std::move(*data);
             op->file_ = s->file.string();
+            if (on_async_read) on_async_read(op->data_);
             op->builder_ = std::make_unique<SceneBuilder>(world_);
             op->builder_->begin_scene(op->data_, op->file_);
             size_t n = op->builder_->scene_root_count();
@@ -163,16 +164,11 @@ void SceneManager::advance() {
         case 2: {
             op->roots_ = op->builder_->finish_scene();
             if (!op->builder_->ok()) ++error_count_;
-            op->stage_ = 3;
-            // The window decodes the new scene's art now, in a frame of its own: the loading
-            // panel's last, not the new scene's first.
-            if (on_async_built) {
-                on_async_built(op->roots_);
-                break;
-            }
-            [[fallthrough]];
-        }
-        default: {
+            // The window makes sure here that the new scene's art is decoded (its pages have
+            // been decoding on worker threads since the file was read). However long that
+            // takes, the switch comes in this same frame: a run steps the same frames with a
+            // window or without one, on a quiet machine or a loaded one.
+            if (on_async_built) on_async_built(op->roots_);
             async_.reset();
             switch_to(*s, std::move(op->roots_));
             op->progress_ = 1.0f;

@@ -6,8 +6,9 @@
 // Asynchronous load, frame by frame (each step at a frame's end flush point):
 //   1. the scene file is read and parsed:               progress 0.3
 //   2. its root objects are built, a share per frame:   progress up to 0.9
-//   3. with on_async_built set, it runs on the built objects (still 0.9), then next frame
-//   4. the old scene is torn down and the new one takes its place: done
+//   3. the old scene is torn down and the new one takes its place: done
+// The hooks below run inside these steps and never add a frame: a load takes the same frames
+// headless and in a window, however long the window's decoding takes.
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,9 +65,12 @@ class SceneManager final : public SceneSwitch {
     const std::string& active_name() const { return active_name_; }
     // Scene builds that found errors in their data since the start.
     int error_count() const { return error_count_; }
-    // Runs on an asynchronous load's built objects a frame before they replace the old ones:
-    // the window decodes the art they draw with here, during the loading panel, so the new
-    // scene's first frame is on time.
+    // Runs on an asynchronous load's scene data as soon as it is read: the window starts
+    // decoding the art it names on worker threads here, while the loading panel shows.
+    std::function<void(const nlohmann::json&)> on_async_read;
+    // Runs on an asynchronous load's built objects just before they replace the old ones (in
+    // the same frame): the window waits here for the art they draw with, so the new scene's
+    // first frame need not decode it.
     std::function<void(const std::vector<std::shared_ptr<GameObject>>&)> on_async_built;
     // Runs once a scene has taken the old one's place (every load, at once or asynchronous),
     // its objects attached: the window lets go of the art the old scene drew with here.

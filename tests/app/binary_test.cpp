@@ -317,6 +317,13 @@ TEST_F(Recorded, ReplaysEndInTheRecordedStateHash) {
         {"ride", "--headless --scene ride_1 --autopilot --seed 3", "result: victory"},
         {"score", "--headless --scene score_1 --autopilot --seed 5", "result: "},
         {"walk", "--headless --scene menu" + walk, "scene: ride_1 (2)"},
+        // Each tap waits for its button to come on screen: the garage loads behind a panel,
+        // its first visit shows a tip, and its back button fades out to the menu.
+        {"garage",
+         "--headless --scene menu --click Canvas/panel_buttns/btn_shop"
+         " --click Canvas/garage/popup_tutrial/card/btn_ok --click Canvas/garage/btn_back"
+         " --click Canvas/panel_buttns/btn_shop --frames 30",
+         "scene: shop (1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

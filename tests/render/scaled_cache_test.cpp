@@ -10,6 +10,7 @@
 
 #include "engine/core/registry.hpp"
 #include "engine/platform/offscreen.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/testing/harness.hpp"
 #include "game/game_types.hpp"
@@ -51,6 +52,43 @@ TEST(ScaledSpriteCache, CachedFramesLookLikeScaledOnesAndRepeatExactly) {
         }
         EXPECT_LT(double(total) / double(first.size()), 2.0) << "mean difference per pixel";
         EXPECT_LT(double(far) / double(first.size()), 0.01) << "pixels far off";
+    }
+}
+
+// While the camera zooms (the score level's, easing out at speed) every world sprite wants a new
+// size on every frame. Drawn from a kept copy of nearly that size, stretched the rest of the
+// way, each frame must look like the same frame drawn with copies made at its exact sizes.
+TEST(ScaledSpriteCache, AZoomingCameraDrawsFromNearbyCopiesThatLookLikeExactOnes) {
+    zulan::register_game_types(zl::Registry::global());
+    zl::testkit::Harness h;
+    h.world().input().screen_size = {1280, 720};
+    ASSERT_TRUE(h.load("score_3"));
+    h.step(30);
+    h.world().time().time_scale = 0;
+    h.step(2);
+    zl::Camera* cam = zl::Camera::main(h.world());
+    ASSERT_NE(cam, nullptr);
+    zl::OffscreenTarget target(1280, 720), exact_target(1280, 720);
+    zl::Renderer zooming(target.renderer());
+    const float start = cam->orthographic_size;
+    for (int frame = 0; frame < 24; ++frame) {
+        SCOPED_TRACE(frame);
+        cam->orthographic_size = start * (1 + 0.004f * float(frame));
+        zooming.draw(h.world());
+        zl::Renderer exact(exact_target.renderer());
+        exact.draw(h.world());
+        const std::vector<Uint32> got = pixels(target), want = pixels(exact_target);
+        long total = 0;
+        size_t far = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            int d = 0;
+            for (int sh : {0, 8, 16})
+                d += std::abs(int((got[i] >> sh) & 255) - int((want[i] >> sh) & 255));
+            total += d;
+            far += d > 96;
+        }
+        EXPECT_LT(double(total) / double(got.size()), 3.0) << "mean difference per pixel";
+        EXPECT_LT(double(far) / double(got.size()), 0.02) << "pixels far off";
     }
 }
 

@@ -163,5 +163,62 @@ TEST_F(SoilFill, FollowsTheSurfaceTileByTileAndEndsWhereTheBandEnds) {
     }
 }
 
+// A camera that holds its scale draws the band from pieces kept from frame to frame rather than
+// filling it again. The pieces sit on a grid of whole pixels fixed to the world, so a view that
+// lies on that grid must show what that frame's own fill shows (but for a texel row where the
+// fill's running count and the piece's own start round apart); a view between grid pixels shows
+// the same picture moved to the nearest one. A small zoom stretches the pieces it has.
+TEST_F(SoilFill, KeptPiecesShowWhatEachFramesOwnFillShowsAsTheViewScrolls) {
+    sprites.add_sprite("soil", soil_quarters(), {0.5f, 0.5f}, 40);
+    sprites.add_sprite("grass", grass_strip(), {0.5f, 0.5f}, 40);
+    Camera& cam = add_camera();
+    add_ground({{-30, -1}, {-4, 1.5f}, {0, -2}, {5, 2.2f}, {30, 0}}, 30, {1, 1, 1, 1}, true);
+    Renderer kept(target.renderer(), nullptr, &sprites);
+    int pieced = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        // Scrolls right and down by whole pixels of the 72 px a unit; frame 6 zooms.
+        cam.object().set_position({float(27 + 44 * frame) / 72, float(15 - 9 * frame) / 72});
+        cam.orthographic_size = frame == 6 ? 5.3f : 5.0f;
+        const std::vector<Uint32> fill = draw(true);
+        kept.draw(world());
+        const std::vector<Uint32> got = pixels(target);
+        if (kept.stats().band_pieces > 0) ++pieced;
+        // A few dozen pixels of scroll bring in a few new pieces at the edges, not a new band.
+        if (frame > 1 && frame < 6) {
+            EXPECT_LT(kept.stats().band_pieces_made * 2, kept.stats().band_pieces)
+                << "the band's pieces made again while the view only scrolled";
+        }
+
+        auto at = [&](const std::vector<Uint32>& px, int x, int y) {
+            return px[size_t(std::clamp(y, 0, 719)) * 1280 + size_t(std::clamp(x, 0, 1279))] &
+                   0xFFFFFFu;
+        };
+        int differ = 0, unexplained = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) {
+                const Uint32 g = at(got, x, y);
+                if (g == at(fill, x, y)) continue;
+                ++differ;
+                bool near = false;
+                // The zoomed frame's pieces are stretched from the scale before, nearest pixel:
+                // the picture may move by a pixel or two (a seam would leave the camera's green).
+                const int reach = frame == 6 ? 2 : 0;
+                for (int dy = -1 - reach; dy <= 1 + reach && !near; ++dy)
+                    for (int dx = -reach; dx <= reach && !near; ++dx)
+                        near = g == at(fill, x + dx, y + dy);
+                if (!near) ++unexplained;
+            }
+        if (frame == 6) {
+            EXPECT_GT(kept.stats().band_pieces, 0) << "a zoom filled the band anew";
+            EXPECT_LT(unexplained, 1280 * 720 / 500) << "the stretched pieces are off";
+            continue;
+        }
+        EXPECT_EQ(unexplained, 0) << "a pixel neither the fill's nor a texel row off";
+        EXPECT_LT(differ, 200) << "the kept pieces' picture is not the fill's";
+    }
+    EXPECT_GE(pieced, 9) << "the band was filled again on frames that could copy kept pieces";
+}
+
 }  // namespace
 }  // namespace zl::render_test

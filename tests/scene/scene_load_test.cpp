@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/log.hpp"
 #include "engine/scene/scene_builder.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -164,6 +167,61 @@ TEST_F(SceneLoad, AsyncLoadReportsProgressUpToNineTenthsThenCompletes) {
     EXPECT_FLOAT_EQ(seen.back(), 0.9f);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     for (float p : seen) EXPECT_LE(p, 0.9f);
+}
+
+// The window's hooks (decoding the art behind the loading panel) never change which frame the
+// new scene arrives in, however long they take: a recording made headless replays the same
+// frames in a window on a loaded machine.
+TEST_F(SceneLoad, AnAsyncLoadTakesTheSameFramesWhateverItsHooksDoOrHowLongTheyTake) {
+    json many = json::array();
+    for (int i = 0; i < 7; ++i) many.push_back({{"name", "obj" + std::to_string(i)}});
+    h.content().add_scene("big", scene_of(many));
+    h.content().add_scene("start", scene_of(json::array({{{"name", "loader"}}})));
+    struct Case {
+        const char* name;
+        bool hooks;
+        int hook_ms;  // each hook sleeps this long
+    } cases[] = {{"no hooks (headless)", false, 0},
+                 {"hooks (a window)", true, 0},
+                 {"slow hooks (a loaded machine)", true, 30}};
+    std::vector<int> frames;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& scenes = h.world().scenes();
+        int read = 0, built = 0;
+        auto nap = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(c.hook_ms)); };
+        scenes.on_async_read = nullptr;
+        scenes.on_async_built = nullptr;
+        if (c.hooks) {
+            scenes.on_async_read = [&](const json& data) {
+                EXPECT_TRUE(data.contains("objects"));
+                ++read;
+                nap();
+            };
+            scenes.on_async_built = [&](const std::vector<std::shared_ptr<GameObject>>& roots) {
+                EXPECT_EQ(roots.size(), 7u);
+                EXPECT_NE(h.find("loader"), nullptr) << "the old scene went before the hook";
+                ++built;
+                nap();
+            };
+        }
+        ASSERT_TRUE(h.load("start"));
+        auto op = scenes.load_async("big");
+        int n = 0;
+        while (!op->done() && n < 20) {
+            h.step();
+            ++n;
+        }
+        ASSERT_TRUE(op->done());
+        EXPECT_NE(h.find("obj6"), nullptr);
+        EXPECT_EQ(read, c.hooks ? 1 : 0);
+        EXPECT_EQ(built, c.hooks ? 1 : 0);
+        frames.push_back(n);
+    }
+    h.world().scenes().on_async_read = nullptr;
+    h.world().scenes().on_async_built = nullptr;
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
 }
 
 }  // namespace
