@@ -1,5 +1,6 @@
 #include "game/score/physicPlayer.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,11 @@ void physicPlayer::control_movment() {
     float next = Speed;
     if (isgas_front || isgaz_back) {
         movement = Speed * -V;
-        // Forward gas ramps the motor up without a cap; reverse runs at the starting speed.
-        next = movement < 0 ? Speed + kSpeedGrowth * world().time().delta() : normalSpeed;
+        // Forward gas ramps the motor up to kMaxSpeedGain over the starting speed (without a
+        // cap long gas ended in jumps no lean could land); reverse runs at the starting speed.
+        next = movement < 0 ? std::min(Speed + kSpeedGrowth * world().time().delta(),
+                                       normalSpeed + kMaxSpeedGain)
+                            : normalSpeed;
     } else {
         movement = 0;
         next = normalSpeed;

@@ -41,6 +41,7 @@ class physicPlayer : public zl::Behaviour {
     static constexpr float kHitKamaram = 15;
     static constexpr float kMaxMotorTorque = 10000;
     static constexpr float kSpeedGrowth = 100;  // degrees/s gained per second of forward gas
+    static constexpr float kMaxSpeedGain = 400;  // at most this over the starting Speed
 
     void start() override;
     void update() override;

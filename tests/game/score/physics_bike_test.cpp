@@ -28,6 +28,8 @@ TEST_F(Bike, ForwardGasDrivesBothWheelsAndRampsUntilReleased) {
         EXPECT_EQ(j->max_motor_torque, zulan::physicPlayer::kMaxMotorTorque);
     }
     EXPECT_GT(frame_body().velocity().x, 3) << "the bike rides forward";
+    h.step(60 * 3);  // five seconds of gas in all: the ramp stops at its bound
+    EXPECT_FLOAT_EQ(bike().Speed, normal + zulan::physicPlayer::kMaxSpeedGain);
     h.key_up("Right");
     h.step(2);
     EXPECT_EQ(bike().Speed, normal);
