@@ -7,6 +7,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "game/ride/camera_Fallow.hpp"
@@ -123,23 +124,34 @@ void physicPlayer::on_collision_enter(const zl::Collision& c) {
     }
 }
 
+bool physicPlayer::is_score_level(const zl::World& w, int build_index) {
+    const zl::SceneInfo* s = w.content().scene_by_index(build_index);
+    return s && s->exists && s->name.starts_with("score_");
+}
+
+void physicPlayer::load_after_win(zl::World& w, int next_index, bool all_done) {
+    // Past the last score level the build list holds other scenes (the widget demo): the
+    // ride ends in the hub instead.
+    if (all_done || !is_score_level(w, next_index))
+        w.scenes().load("menu_scores");
+    else
+        w.scenes().load(next_index);
+}
+
 zl::Routine physicPlayer::next_scean() {
     co_await zl::wait(kNextLevelDelay);
     zl::World& w = world();
     zl::ProgressStore& store = w.store();
     std::string won_key = "indexScean" + std::to_string(sceanindex);
     if (store.has(won_key)) {
-        w.scenes().load(sceanindex + 1);
+        load_after_win(w, sceanindex + 1, false);
         co_return;
     }
     int s = store.get_int("score_level") + 1;
     store.set_int("score_level", s);
     store.set_int(won_key, 0);
     ++sceanindex;
-    if (s >= kAllLevelsDone)
-        w.scenes().load("menu_scores");
-    else
-        w.scenes().load(sceanindex);
+    load_after_win(w, sceanindex, s >= kAllLevelsDone);
 }
 
 void physicPlayer::btndown_gaz_front() {

@@ -40,7 +40,7 @@ class physicPlayer : public zl::Behaviour {
     static constexpr float kHitAkh = 12;
     static constexpr float kHitKamaram = 15;
     static constexpr float kMaxMotorTorque = 10000;
-    static constexpr float kSpeedGrowth = 100;  // degrees/s gained per second of forward gas
+    static constexpr float kSpeedGrowth = 100;   // degrees/s gained per second of forward gas
     static constexpr float kMaxSpeedGain = 400;  // at most this over the starting Speed
 
     void start() override;
@@ -56,11 +56,14 @@ class physicPlayer : public zl::Behaviour {
     void btndown_rotation_back();
     void btnrelise_rotation();
     static void describe(zl::Describe<physicPlayer>& d);
+    // A score level sits at this build index.
+    static bool is_score_level(const zl::World& w, int build_index);
 
   private:
     void control_movment();
     void Move_player();
     zl::Routine next_scean();
+    static void load_after_win(zl::World& w, int next_index, bool all_done);
     bool finished_ = false;
 };
 

@@ -187,4 +187,17 @@ TEST_F(Finish, TheWinThatOpensEverythingReturnsToTheHub) {
     EXPECT_EQ(h.world().scenes().active_name(), "menu_scores");
 }
 
+TEST_F(Finish, WinningTheLastLevelAgainReturnsToTheHubNotTheSceneAfterIt) {
+    ASSERT_TRUE(h.load("score_20"));
+    h.step(1);
+    const int index = h.world().scenes().active_index();
+    ASSERT_TRUE(h.world().content().scene_by_index(index + 1)) << "a scene follows score_20";
+    h.store().set_int("score_level", 21);
+    h.store().set_int("indexScean" + std::to_string(index), 0);
+    cross_line();
+    h.step(60 * 3 + 2);
+    EXPECT_EQ(h.store().get_int("score_level"), 21);
+    EXPECT_EQ(h.world().scenes().active_name(), "menu_scores");
+}
+
 }  // namespace
