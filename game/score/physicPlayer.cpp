@@ -10,7 +10,6 @@
 #include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
-#include "game/ride/camera_Fallow.hpp"
 #include "game/ride/sound_manager.hpp"
 #include "game/score/gamemanager2.hpp"
 
@@ -81,7 +80,9 @@ void physicPlayer::fixed_update() {
 void physicPlayer::Move_player() {
     for (auto* j : {backWheel.get(), frontWheel.get()}) {
         if (!j) continue;
-        if (movement != 0)
+        if (braking_)
+            j->set_motor(true, 0, kFinishBrakeTorque);
+        else if (movement != 0)
             j->set_motor(true, movement, kMaxMotorTorque);
         else
             j->set_use_motor(false);
@@ -103,7 +104,11 @@ void physicPlayer::on_trigger_enter(zl::Collider& other) {
         finished_ = true;
         if (auto* gm = game_manger.get()) gm->Win();
         other.set_enabled(false);
-        if (auto* cam = world().find_first<camera_Fallow>()) cam->set_enabled(false);
+        // The camera stays on the bike and the bike brakes to a stop: the finish is seen, and
+        // the bike stays clear of the finish panel. The hidden controls let go of gas and lean.
+        btnrelise_gaz();
+        btnrelise_rotation();
+        braking_ = true;
         start_routine(next_scean(), "next_scean");
         if (auto* panel = world().find("Panel_move")) panel->set_active(false);
     }
@@ -140,18 +145,30 @@ void physicPlayer::load_after_win(zl::World& w, int next_index, bool all_done) {
 
 zl::Routine physicPlayer::next_scean() {
     co_await zl::wait(kNextLevelDelay);
+    if (stay_) co_return;  // the player chose to ride it again or watch the replay
     zl::World& w = world();
-    zl::ProgressStore& store = w.store();
+    bool all_done = false;
+    int next = note_win(all_done);
+    load_after_win(w, next, all_done);
+}
+
+int physicPlayer::note_win(bool& all_done) {
+    zl::ProgressStore& store = world().store();
     std::string won_key = "indexScean" + std::to_string(sceanindex);
-    if (store.has(won_key)) {
-        load_after_win(w, sceanindex + 1, false);
-        co_return;
-    }
+    all_done = false;
+    if (store.has(won_key)) return sceanindex + 1;
     int s = store.get_int("score_level") + 1;
     store.set_int("score_level", s);
     store.set_int(won_key, 0);
-    ++sceanindex;
-    load_after_win(w, sceanindex, s >= kAllLevelsDone);
+    all_done = s >= kAllLevelsDone;
+    return sceanindex + 1;
+}
+
+void physicPlayer::stay_for_retry() {
+    if (!finished_ || stay_) return;
+    stay_ = true;
+    bool all_done = false;
+    note_win(all_done);  // the win counts all the same
 }
 
 void physicPlayer::btndown_gaz_front() {
