@@ -41,10 +41,10 @@ struct Results : ScoreLevel {
         zl::Camera* cam = zl::Camera::main(h.world());
         const zl::Vec2 screen = h.world().input().screen_size;
         zl::Vec2 p = bike_object()->position();
-        zl::Vec2 a = zl::screen_to_canvas(
-            h.world(), cam->world_to_screen(p + zl::Vec2{-1.0f, -0.4f}, screen));
-        zl::Vec2 b = zl::screen_to_canvas(
-            h.world(), cam->world_to_screen(p + zl::Vec2{1.0f, 1.7f}, screen));
+        zl::Vec2 a = zl::screen_to_canvas(h.world(),
+                                          cam->world_to_screen(p + zl::Vec2{-1.0f, -0.4f}, screen));
+        zl::Vec2 b =
+            zl::screen_to_canvas(h.world(), cam->world_to_screen(p + zl::Vec2{1.0f, 1.7f}, screen));
         zl::Rect r;
         if (!zl::element_rect(ui, r)) return true;
         return !(b.x < r.x || a.x > r.x + r.w || b.y < r.y || a.y > r.y + r.h);
@@ -94,8 +94,7 @@ TEST_F(Results, TheFinishPanelShowsTheRunAndStarsFromTheLevelsTimeTargets) {
     };
     const float t3 = gm().star_times[0], t2 = gm().star_times[1];
     for (Case c : {Case{t3, 3}, Case{t3 + 0.1f, 2}, Case{t2, 2}, Case{t2 + 0.1f, 1}})
-        EXPECT_EQ(zulan::gamemanager2::stars_for(c.seconds, gm().star_times), c.stars)
-            << c.seconds;
+        EXPECT_EQ(zulan::gamemanager2::stars_for(c.seconds, gm().star_times), c.stars) << c.seconds;
     EXPECT_EQ(zulan::gamemanager2::stars_for(5, {}), 1) << "no targets: one star";
 
     h.store().set_float(zulan::gamemanager2::best_key(1), 33.25f);
