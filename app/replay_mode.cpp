@@ -16,6 +16,7 @@
 #include "engine/store/progress_store.hpp"
 #include "game/autopilot/AutopilotRun.hpp"
 #include "game/autopilot/StoryRun.hpp"
+#include "game/score/gamemanager2.hpp"
 
 namespace zulan::app {
 
@@ -84,6 +85,9 @@ int replay_result(const Options& o, zl::World& world, const zl::InputReplay& rep
         std::fprintf(stderr, "zulan: --replay %s: %s\n", o.replay.c_str(), error.c_str());
         return 1;
     }
+    // A score level says how the recorded ride ended, as the autopilot's result line does.
+    if (std::string line = zulan::gamemanager2::result_line(world); !line.empty())
+        std::printf("%s\n", line.c_str());
     const uint64_t hash = world.state_hash();
     const bool same = replay.done() && hash == replay.end_hash();
     std::printf("replay: frames: %llu  hash: %016llx  recorded: %016llx  %s\n",

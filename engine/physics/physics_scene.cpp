@@ -240,6 +240,10 @@ void Rigidbody::ensure_body() {
     w.set_linear_damping(body_, linear_damping);
     w.set_angular_damping(body_, angular_damping);
     if (mass > 0) w.set_mass(body_, mass);
+    if (!auto_center_of_mass || inertia > 0)
+        w.set_mass_distribution(
+            body_, auto_center_of_mass ? std::nullopt : std::optional<Vec2>(center_of_mass),
+            inertia);
     synced_version_ = object().transform_version();
     s->track(*this);
     // Colliders that came first sit on static bodies of their own; move them onto this body.
@@ -320,6 +324,9 @@ void Rigidbody::describe(Describe<Rigidbody>& d) {
     d.field("body_type", &Rigidbody::body_type)
         .field("gravity_scale", &Rigidbody::gravity_scale)
         .field("mass", &Rigidbody::mass)
+        .field("auto_center_of_mass", &Rigidbody::auto_center_of_mass)
+        .field("center_of_mass", &Rigidbody::center_of_mass)
+        .field("inertia", &Rigidbody::inertia)
         .field("linear_damping", &Rigidbody::linear_damping)
         .field("angular_damping", &Rigidbody::angular_damping)
         .field("fixed_rotation", &Rigidbody::fixed_rotation);
@@ -451,6 +458,9 @@ void WheelJoint::create() {
     p.max_torque = max_motor_torque;
     p.frequency_hz = frequency;
     p.damping_ratio = damping_ratio;
+    p.limit = limit_travel;
+    p.lower_translation = travel.x;
+    p.upper_translation = travel.y;
     Vec2 anchor_world = object().local_to_world().apply(anchor);
     Vec2 axis = Vec2{1, 0}.rotated(axis_angle + object().rotation());
     joint_ = s->world().add_wheel_joint(self_rb->body(), wheel->body(), anchor_world, axis, p);
@@ -492,6 +502,8 @@ void WheelJoint::describe(Describe<WheelJoint>& d) {
         .field("axis_angle", &WheelJoint::axis_angle)
         .field("frequency", &WheelJoint::frequency)
         .field("damping_ratio", &WheelJoint::damping_ratio)
+        .field("limit_travel", &WheelJoint::limit_travel)
+        .field("travel", &WheelJoint::travel)
         .field("use_motor", &WheelJoint::use_motor)
         .field("motor_speed", &WheelJoint::motor_speed)
         .field("max_motor_torque", &WheelJoint::max_motor_torque);

@@ -81,6 +81,10 @@ class Rigidbody : public Component {
     RigidbodyType body_type = RigidbodyType::Dynamic;
     float gravity_scale = 1;
     float mass = 0;  // 0: from the colliders' density
+    // Where the mass sits, object-local, unless auto_center_of_mass (then: from the colliders).
+    bool auto_center_of_mass = true;
+    Vec2 center_of_mass;
+    float inertia = 0;  // kg*m^2 about the centre of mass; 0: from the colliders
     float linear_damping = 0;
     float angular_damping = 0.05f;
     bool fixed_rotation = false;
@@ -186,6 +190,10 @@ class WheelJoint : public Component {
     float axis_angle = 90;  // suspension axis, degrees from +x
     float frequency = 4;    // suspension spring, Hz
     float damping_ratio = 0.7f;
+    // Travel of the wheel along the axis from the anchor, [down, up] in units; off unless
+    // limit_travel (the spring alone holds the wheel then).
+    bool limit_travel = false;
+    Vec2 travel{-0.2f, 0.2f};
     bool use_motor = false;
     float motor_speed = 0;  // degrees per second
     float max_motor_torque = 10000;

@@ -65,6 +65,9 @@ struct BodySlot {
     uint32_t generation = 1;
     uint64_t user = 0;
     float mass_override = 0;  // kg; 0 = from shape densities
+    bool center_override = false;
+    b2Vec2 center{0, 0};         // body-local, when center_override
+    float inertia_override = 0;  // kg*m^2 about the centre; 0 = from the shapes
 };
 
 struct ShapeSlot {
@@ -230,14 +233,29 @@ struct PhysicsWorld::Impl final : b2ContactListener {
 
     // Box2D recomputes mass whenever shapes change; an override is laid back on top.
     void apply_mass_override(BodySlot& s) {
-        if (s.mass_override <= 0 || s.body->GetType() != b2_dynamicBody) return;
+        bool any = s.mass_override > 0 || s.center_override || s.inertia_override > 0;
+        if (!any || s.body->GetType() != b2_dynamicBody) return;
         b2MassData md;
         s.body->GetMassData(&md);
-        float ratio = md.mass > 0 ? s.mass_override / md.mass : 1.0f;
-        md.mass = s.mass_override;
-        md.I *= ratio;
+        if (!s.center_override && s.inertia_override <= 0) {
+            float ratio = md.mass > 0 ? s.mass_override / md.mass : 1.0f;
+            md.mass = s.mass_override;
+            md.I *= ratio;
+            // Inertia about the centre must stay positive or Box2D asserts.
+            if (md.I - md.mass * b2Dot(md.center, md.center) <= 0) md.I = 0;
+            s.body->SetMassData(&md);
+            return;
+        }
+        if (md.mass <= 0) return;
+        float mass = s.mass_override > 0 ? s.mass_override : md.mass;
+        // Box2D keeps the inertia about the body origin; work about the centre of mass.
+        float about_center = md.I - md.mass * b2Dot(md.center, md.center);
+        about_center *= mass / md.mass;
+        if (s.inertia_override > 0) about_center = s.inertia_override;
+        if (s.center_override) md.center = s.center;
+        md.mass = mass;
         // Inertia about the centre must stay positive or Box2D asserts.
-        if (md.I - md.mass * b2Dot(md.center, md.center) <= 0) md.I = 0;
+        md.I = about_center > 0 ? about_center + mass * b2Dot(md.center, md.center) : 0;
         s.body->SetMassData(&md);
     }
     void apply_mass_override(b2Body* b) {
@@ -781,6 +799,41 @@ void PhysicsWorld::set_mass(BodyId id, float kg) {
     s->mass_override = kg > 0 ? kg : 0;
     s->body->ResetMassData();
     w.apply_mass_override(*s);
+}
+
+void PhysicsWorld::set_mass_distribution(BodyId id, std::optional<Vec2> local_center,
+                                         float inertia) {
+    Impl& w = *impl_;
+    BodySlot* s = w.bodies.get(id);
+    if (!s) {
+        log::error("physics: set_mass_distribution on a dead or invalid body");
+        return;
+    }
+    if (w.refuse_in_step("set_mass_distribution")) return;
+    if (!finite(inertia) ||
+        (local_center && !(finite(local_center->x) && finite(local_center->y)))) {
+        log::error("physics: set_mass_distribution with non-finite value; ignored");
+        return;
+    }
+    s->center_override = local_center.has_value();
+    s->center = local_center ? to_b2(*local_center) : b2Vec2{0, 0};
+    s->inertia_override = inertia > 0 ? inertia : 0;
+    s->body->ResetMassData();
+    w.apply_mass_override(*s);
+}
+
+Vec2 PhysicsWorld::local_center_of_mass(BodyId id) const {
+    b2Body* b = impl_->body(id, "local_center_of_mass");
+    if (!b) return {};
+    b2Vec2 c = b->GetLocalCenter();
+    return {c.x, c.y};
+}
+
+float PhysicsWorld::inertia(BodyId id) const {
+    b2Body* b = impl_->body(id, "inertia");
+    if (!b) return 0;
+    b2Vec2 c = b->GetLocalCenter();
+    return b->GetInertia() - b->GetMass() * b2Dot(c, c);
 }
 
 float PhysicsWorld::mass(BodyId id) const {

@@ -161,6 +161,12 @@ class PhysicsWorld {
     // 0 or less returns to density-derived mass. Only dynamic bodies have mass.
     void set_mass(BodyId id, float kg);
     float mass(BodyId id) const;
+    // Overrides where the mass sits (body-local point; nullopt: from the shapes) and the
+    // rotational inertia about it (kg*m^2; 0 or less: from the shapes, scaled with the mass).
+    // Both are kept across later shape changes, like the mass.
+    void set_mass_distribution(BodyId id, std::optional<Vec2> local_center, float inertia);
+    Vec2 local_center_of_mass(BodyId id) const;
+    float inertia(BodyId id) const;  // about the centre of mass
     void set_linear_damping(BodyId id, float damping);
     float linear_damping(BodyId id) const;
     void set_angular_damping(BodyId id, float damping);

@@ -15,7 +15,8 @@ void Losgame::on_trigger_enter(zl::Collider& other) {
     // One fall per run: a second touch while lying there would restart the countdown's clock.
     if (isLosed) return;
     if (auto* s = world().find_first<sound_manager>()) s->play("akh");
-    if (gm) gm->Open_panel_ADS();
+    // The fall is seen a moment before the continue panel covers the play.
+    if (gm) gm->Rider_fell();
     isLosed = true;
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/core/game_object.hpp"
+#include "engine/core/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -50,6 +53,24 @@ void gamemanager2::awake() {
         t->set_text(zl::fa_number(level_));
     cam = ref_to(zl::Camera::main(w));
     if (auto* meter = w.find("speedmeter")) meter->set_active(false);
+    xp_at_start_ = w.store().get_int("XP");
+}
+
+int gamemanager2::stars_for(float seconds, const std::vector<float>& targets) {
+    if (targets.empty()) return 1;
+    if (seconds <= targets[0]) return 3;
+    if (targets.size() > 1 && seconds <= targets[1]) return 2;
+    return 1;
+}
+
+std::string gamemanager2::best_key(int level) {
+    return "best_score_" + std::to_string(level);
+}
+
+float gamemanager2::best_time(zl::World& w, int level) {
+    zl::ProgressStore& st = w.store();
+    std::string key = best_key(level);
+    return st.has(key) ? st.get_float(key) : -1.0f;
 }
 
 void gamemanager2::spawn_bike() {
@@ -91,6 +112,8 @@ void gamemanager2::start() {
             b->click_listeners.push_back(on(&gamemanager2::Menu));
         else if (o->name == "btn_contineo")
             b->click_listeners.push_back(on(&gamemanager2::Close_panel_Pouse));
+        else if (o->name == "btn_retry")
+            b->click_listeners.push_back(on(&gamemanager2::Retry));
     }
 
     // Releases go straight to the bike: they reach it even while the tank is empty.
@@ -114,11 +137,26 @@ void gamemanager2::update() {
     zl::World& w = world();
     zl::GameObject* p = w.find_with_tag("Player", false);
     player = ref_to(p ? p->get<physicPlayer>() : nullptr);
+    if (!took_held_keys_) {
+        took_held_keys_ = true;
+        press_held_controls();
+    }
     if (w.input().back_pressed) back();
     if (ispused) return;
+    if (!rider_down && !isads) run_time += world().time().delta();
     Manage_petrol();
     Zoomin();
     if (isads) Open_panel_ADS();
+}
+
+// Keys and controller buttons held while the level loaded (gas held through the automatic load
+// of the next level) work the controls from the first frame, as if pressed now.
+void gamemanager2::press_held_controls() {
+    const zl::Input& in = world().input();
+    for (zl::Button* b : {btnmoves0.get(), btnmoves1.get(), btnrotate0.get(), btnrotate1.get()}) {
+        if (!b || b->pressed || !b->interactable || !b->object().active_in_hierarchy()) continue;
+        if ((!b->key.empty() && in.key(b->key)) || (!b->pad.empty() && in.pad(b->pad))) b->press();
+    }
 }
 
 void gamemanager2::Manage_petrol() {
@@ -170,15 +208,82 @@ void gamemanager2::Win() {
     if (auto* trig = world().find("triger"))
         if (auto* box = trig->get<zl::BoxCollider>()) box->set_enabled(false);
     ispused = true;
+    won = true;
     allsounds();
+    show_results();
     show(effect_win, true);
     if (auto* s = sounds.get()) s->play("victory");
+}
+
+namespace {
+
+// Seconds with one decimal, Persian digits and decimal sign: "۴۲٫۱".
+std::string fa_seconds(float s) {
+    int tenths = int(std::lround(double(s) * 10));
+    return zl::fa_number(tenths / 10) + "\u066b" + zl::fa_number(tenths % 10);
+}
+
+void set_text_of(zl::GameObject* panel, std::string_view child, const std::string& text) {
+    if (!panel) return;
+    if (auto* t = zl::find_component_on<zl::Text>(panel->find_child(child))) t->set_text(text);
+}
+
+}  // namespace
+
+void gamemanager2::show_results() {
+    zl::World& w = world();
+    zl::ProgressStore& st = w.store();
+    stars = stars_for(run_time, star_times);
+    float best = best_time(w, level_);
+    if (best < 0 || run_time < best) st.set_float(best_key(level_), run_time);
+    zl::GameObject* panel = effect_win.get();
+    if (!panel) return;
+    set_text_of(panel, "results/txt_time", fa_seconds(run_time));
+    set_text_of(panel, "results/txt_xp", zl::fa_number(st.get_int("XP") - xp_at_start_));
+    set_text_of(panel, "results/txt_coins", zl::fa_number(coins_this_run_));
+    // The best before this run; a first finish is its own best.
+    set_text_of(panel, "results/txt_best", fa_seconds(best < 0 ? run_time : best));
+    for (int i = 0; i < 3; ++i) {
+        zl::GameObject* star = panel->find_child("star_" + std::to_string(i));
+        if (auto* img = zl::find_component_on<zl::Image>(star))
+            img->color = i < stars ? zl::Color{1, 1, 1, 1} : zl::Color{0.25f, 0.25f, 0.3f, 0.6f};
+    }
+}
+
+std::string gamemanager2::result_line(zl::World& w) {
+    gamemanager2* gm = w.find_first<gamemanager2>();
+    if (!gm) return {};
+    const char* what = gm->won          ? "finish"
+                       : gm->rider_down ? "crash"
+                       : gm->empty_fule ? "out_of_fuel"
+                                        : nullptr;
+    if (!what) return "result: riding";
+    return fmt::format("result: {}  time: {:.2f}  xp: {}", what, gm->run_time,
+                       w.store().get_int("XP") - gm->xp_at_start_);
+}
+
+void gamemanager2::Rider_fell() {
+    if (rider_down) return;
+    rider_down = true;
+    start_routine(fall_panel(), "fall_panel");
+}
+
+zl::Routine gamemanager2::fall_panel() {
+    co_await zl::wait(kFallPanelDelay);
+    if (won) co_return;  // crossed the line on its back: the finish panel shows
+    Open_panel_ADS();
+}
+
+void gamemanager2::Retry() {
+    if (auto* p = player.get()) p->stay_for_retry();
+    reset();
 }
 
 void gamemanager2::Manager_coin() {
     if (auto* s = sounds.get()) s->play("coin");
     zl::ProgressStore& st = world().store();
     st.set_int("coin", st.get_int("coin") + 1);
+    ++coins_this_run_;
     show_coin();
 }
 
@@ -215,6 +320,7 @@ void gamemanager2::ADS_Click() {
     show(ADS, false);
     empty_fule = false;
     isads = false;
+    rider_down = false;  // the fresh bike rides on, its clock with it
     physicPlayer* p = player.get();
     if (!p) {
         if (auto* o = w.find_with_tag("Player", false)) p = o->get<physicPlayer>();
@@ -310,6 +416,7 @@ void gamemanager2::allsounds() {
 
 void gamemanager2::describe(zl::Describe<gamemanager2>& d) {
     d.field("level_", &gamemanager2::level_)
+        .field("star_times", &gamemanager2::star_times)
         .field("target", &gamemanager2::target)
         .field("txt_level", &gamemanager2::txt_level)
         .field("ADS", &gamemanager2::ADS)
@@ -325,6 +432,7 @@ void gamemanager2::describe(zl::Describe<gamemanager2>& d) {
         .handler("Open_panel_Pouse", &gamemanager2::Open_panel_Pouse)
         .handler("Close_panel_Pouse", &gamemanager2::Close_panel_Pouse)
         .handler("reset", &gamemanager2::reset)
+        .handler("Retry", &gamemanager2::Retry)
         .handler("Menu", &gamemanager2::Menu)
         .handler("Shop", &gamemanager2::Shop)
         .handler("Load_level", &gamemanager2::Load_level)

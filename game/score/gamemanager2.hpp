@@ -2,6 +2,7 @@
 // Runs one score-mode level: spawns the chosen bike, wires the four ride controls, the pause and
 // the panel buttons, burns fuel, fills the target bar, zooms the camera with the bike's speed,
 // offers the 200-coin continue when the tank runs dry or the rider falls, and celebrates the win.
+#include <string>
 #include <vector>
 
 #include "engine/core/registry.hpp"
@@ -37,11 +38,33 @@ class gamemanager2 : public zl::Behaviour {
     zl::Ref<zl::Button> btnmoves1;   // "btn_tak2", reverse gas
     zl::Ref<zl::Button> btnrotate0;  // "btn_rotationfront"
     zl::Ref<zl::Button> btnrotate1;  // "btn_rotationback"
+    // Time targets of the level, s: at most the first earns 3 stars, at most the second 2;
+    // a slower finish earns 1.
+    std::vector<float> star_times;
+    float run_time = 0;  // seconds ridden this run, up to the finish or the fall
+    int stars = 0;       // earned at the finish (0 before it)
+    bool rider_down = false;
+    bool won = false;
 
     static constexpr int kContinueCost = 200;
     static constexpr float kContinueSeconds = 5;
     static constexpr float kZoomFast = 7, kZoomNormal = 5.5f;
     static constexpr float kZoomSpeedAt = 1800;  // bike Speed above which the camera zooms out
+    // A fall is seen this long before the continue panel opens, s.
+    static constexpr double kFallPanelDelay = 0.7;
+
+    // Stars for a finish in `seconds` against the targets (1 when the targets are missing).
+    static int stars_for(float seconds, const std::vector<float>& targets);
+    // The saved best time of level n, s, or a negative number when it was never finished.
+    static float best_time(zl::World& w, int level);
+    static std::string best_key(int level);
+    // The rider fell (the fall detector): the continue panel follows kFallPanelDelay later.
+    void Rider_fell();
+    // How the level's run stands: "result: finish|crash|out_of_fuel  time: T  xp: N", or
+    // "result: riding" while it goes on; empty in a scene without a score level manager.
+    static std::string result_line(zl::World& w);
+    // Finish panel: ride the level again at once (the automatic load is dropped).
+    void Retry();
 
     void awake() override;
     void start() override;
@@ -81,6 +104,12 @@ class gamemanager2 : public zl::Behaviour {
     zl::Routine Poused(uint64_t generation);
     uint64_t pause_generation_ = 0;  // a resume before the freeze cancels it
     bool reported_fuel_ = false;
+    zl::Routine fall_panel();
+    void show_results();
+    void press_held_controls();
+    bool took_held_keys_ = false;
+    int coins_this_run_ = 0;
+    int xp_at_start_ = 0;
 };
 
 }  // namespace zulan

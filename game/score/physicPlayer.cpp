@@ -1,11 +1,13 @@
 #include "game/score/physicPlayer.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/content.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "game/level/story_rules.hpp"
@@ -58,8 +60,11 @@ void physicPlayer::control_movment() {
     float next = Speed;
     if (isgas_front || isgaz_back) {
         movement = Speed * -V;
-        // Forward gas ramps the motor up without a cap; reverse runs at the starting speed.
-        next = movement < 0 ? Speed + kSpeedGrowth * world().time().delta() : normalSpeed;
+        // Forward gas ramps the motor up to kMaxSpeedGain over the starting speed (without a
+        // cap long gas ended in jumps no lean could land); reverse runs at the starting speed.
+        next = movement < 0 ? std::min(Speed + kSpeedGrowth * world().time().delta(),
+                                       normalSpeed + kMaxSpeedGain)
+                            : normalSpeed;
     } else {
         movement = 0;
         next = normalSpeed;
@@ -75,7 +80,9 @@ void physicPlayer::fixed_update() {
 void physicPlayer::Move_player() {
     for (auto* j : {backWheel.get(), frontWheel.get()}) {
         if (!j) continue;
-        if (movement != 0)
+        if (braking_)
+            j->set_motor(true, 0, kFinishBrakeTorque);
+        else if (movement != 0)
             j->set_motor(true, movement, kMaxMotorTorque);
         else
             j->set_use_motor(false);
@@ -97,7 +104,11 @@ void physicPlayer::on_trigger_enter(zl::Collider& other) {
         finished_ = true;
         if (auto* gm = game_manger.get()) gm->Win();
         other.set_enabled(false);
-        if (auto* cam = world().find_first<camera_Fallow>()) cam->set_enabled(false);
+        // The camera stays on the bike and the bike brakes to a stop: the finish is seen, and
+        // the bike stays clear of the finish panel. The hidden controls let go of gas and lean.
+        btnrelise_gaz();
+        btnrelise_rotation();
+        braking_ = true;
         start_routine(next_scean(), "next_scean");
         if (auto* panel = world().find("Panel_move")) panel->set_active(false);
     }
@@ -118,24 +129,47 @@ void physicPlayer::on_collision_enter(const zl::Collision& c) {
     }
 }
 
+bool physicPlayer::is_score_level(const zl::World& w, int build_index) {
+    const zl::SceneInfo* s = w.content().scene_by_index(build_index);
+    return s && s->exists && s->name.starts_with("score_");
+}
+
+void physicPlayer::load_after_win(zl::World& w, int next_index, bool all_done) {
+    // Past the last score level the build list holds other scenes (the widget demo): the
+    // ride ends in the hub instead.
+    if (all_done || !is_score_level(w, next_index))
+        w.scenes().load("menu_scores");
+    else
+        w.scenes().load(next_index);
+}
+
 zl::Routine physicPlayer::next_scean() {
     co_await zl::wait(kNextLevelDelay);
+    if (stay_) co_return;  // the player chose to ride it again or watch the replay
     zl::World& w = world();
-    zl::ProgressStore& store = w.store();
+    bool all_done = false;
+    int next = note_win(all_done);
+    load_after_win(w, next, all_done);
+}
+
+int physicPlayer::note_win(bool& all_done) {
+    zl::ProgressStore& store = world().store();
     std::string won_key = "indexScean" + std::to_string(sceanindex);
-    if (store.has(won_key)) {
-        w.scenes().load(sceanindex + 1);
-        co_return;
-    }
+    all_done = false;
+    if (store.has(won_key)) return sceanindex + 1;
     int s = store.get_int("score_level") + 1;
     store.set_int("score_level", s);
     store.set_int(won_key, 0);
-    ++sceanindex;
     // "score_level" starts at 1: past the build list's score levels, every one is won.
-    if (s > story_rules::score_levels(w.content()))
-        w.scenes().load("menu_scores");
-    else
-        w.scenes().load(sceanindex);
+    all_done = s > story_rules::score_levels(world().content());
+    return sceanindex + 1;
+}
+
+void physicPlayer::stay_for_retry() {
+    if (!finished_ || stay_) return;
+    stay_ = true;
+    bool all_done = false;
+    note_win(all_done);  // the win counts all the same
 }
 
 void physicPlayer::btndown_gaz_front() {

@@ -40,7 +40,11 @@ class physicPlayer : public zl::Behaviour {
     static constexpr float kHitAkh = 12;
     static constexpr float kHitKamaram = 15;
     static constexpr float kMaxMotorTorque = 10000;
-    static constexpr float kSpeedGrowth = 100;  // degrees/s gained per second of forward gas
+    static constexpr float kSpeedGrowth = 100;   // degrees/s gained per second of forward gas
+    static constexpr float kMaxSpeedGain = 400;  // at most this over the starting Speed
+    // Past the finish the motors hold the wheels with this torque, N*m: a firm, not a locking,
+    // brake, so the bike stops within a few units without going over the bars.
+    static constexpr float kFinishBrakeTorque = 30;
 
     void start() override;
     void update() override;
@@ -55,12 +59,23 @@ class physicPlayer : public zl::Behaviour {
     void btndown_rotation_back();
     void btnrelise_rotation();
     static void describe(zl::Describe<physicPlayer>& d);
+    // After the finish: the next level is not loaded (the finish panel's retry or replay);
+    // the win is noted at once.
+    void stay_for_retry();
+    bool finished() const { return finished_; }
+    // A score level sits at this build index.
+    static bool is_score_level(const zl::World& w, int build_index);
 
   private:
     void control_movment();
     void Move_player();
     zl::Routine next_scean();
+    static void load_after_win(zl::World& w, int next_index, bool all_done);
+    // Notes a win ("score_level" on the first one); the build index that follows.
+    int note_win(bool& all_done);
     bool finished_ = false;
+    bool stay_ = false;
+    bool braking_ = false;  // past the finish: the wheels held still
 };
 
 }  // namespace zulan

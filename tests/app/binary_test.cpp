@@ -336,6 +336,12 @@ TEST_F(Recorded, ReplaysEndInTheRecordedStateHash) {
         EXPECT_EQ(WEXITSTATUS(p.status), 0) << p.out;
         EXPECT_NE(p.out.find("hash: " + hash + "  recorded: " + hash + "  same"), std::string::npos)
             << p.out;
+        // A score level's replay says how the ride ended before its replay line; others do not.
+        const size_t result = p.out.find("result: finish  time: ");
+        if (std::string(c.name) == "score")
+            EXPECT_LT(result, p.out.find("replay: ")) << p.out;
+        else
+            EXPECT_EQ(p.out.find("result: "), std::string::npos) << p.out;
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "engine/core/log.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "tests/physics/physics_test_util.hpp"
@@ -173,6 +176,34 @@ TEST(PhysicsWorldBodies, MassOverrideSurvivesShapeChanges) {
     EXPECT_NEAR(w.mass(b), 80.0f, 1e-3f);
     w.set_mass(b, 0);  // back to densities: 4*1*3 + pi*0.25*1
     EXPECT_NEAR(w.mass(b), 12.0f + kPi * 0.25f, 1e-3f);
+}
+
+TEST(PhysicsWorldBodies, CentreOfMassAndInertiaOverridesSurviveShapeAndMassChanges) {
+    PhysicsWorld w;
+    BodyId b = w.create_body(BodyType::Dynamic, {0, 0});
+    ShapeId s = w.add_box(b, {2, 1}, {}, 0, {});
+    const float box_inertia = 2.0f * (4 + 1) / 12;  // m (w^2 + h^2) / 12 about its centre
+    EXPECT_NEAR(w.inertia(b), box_inertia, 1e-4f);
+    w.set_mass_distribution(b, Vec2{0.5f, -0.25f}, 3);
+    EXPECT_NEAR(w.local_center_of_mass(b).x, 0.5f, 1e-5f);
+    EXPECT_NEAR(w.local_center_of_mass(b).y, -0.25f, 1e-5f);
+    EXPECT_NEAR(w.inertia(b), 3.0f, 1e-4f) << "about the new centre, not the origin";
+    EXPECT_NEAR(w.mass(b), 2.0f, 1e-5f);
+    w.set_mass(b, 8);
+    w.resize_box(s, {3, 1});
+    EXPECT_NEAR(w.local_center_of_mass(b).y, -0.25f, 1e-5f);
+    EXPECT_NEAR(w.inertia(b), 3.0f, 1e-4f);
+    EXPECT_NEAR(w.mass(b), 8.0f, 1e-3f);
+    // Only the centre: the shapes' inertia, scaled with the mass, stays about it.
+    w.set_mass_distribution(b, Vec2{0, 1}, 0);
+    EXPECT_NEAR(w.inertia(b), 8.0f * (9 + 1) / 12, 1e-3f);
+    // Back to the shapes.
+    w.set_mass_distribution(b, std::nullopt, 0);
+    EXPECT_NEAR(w.local_center_of_mass(b).y, 0, 1e-5f);
+    log::set_quiet(true);
+    w.set_mass_distribution(b, Vec2{NAN, 0}, 1);  // refused, logged
+    log::set_quiet(false);
+    EXPECT_NEAR(w.local_center_of_mass(b).y, 0, 1e-5f);
 }
 
 TEST(PhysicsWorldBodies, BodyTypeSwitchMakesStaticBoxFall) {

@@ -113,7 +113,13 @@ const std::vector<PanelState> kStates = {
      "warning_down", false, true},
     {"score_1", "pause", [](auto& h) { h.click_button("btn_pouse"); }, "panel_pouse"},
     {"score_1", "continue offer", [](auto& h) { score(h).Open_panel_ADS(); }, "Panel_ADS"},
-    {"score_1", "finish", [](auto& h) { score(h).Win(); }, "effect_win"},
+    {"score_1", "finish",
+     [](auto& h) {
+         // As the finish line does: the win, and the ride buttons hidden.
+         score(h).Win();
+         h.find("Panel_move")->set_active(false);
+     },
+     "effect_win"},
 };
 
 bool overlaps(const Rect& a, const Rect& b) {

@@ -28,6 +28,8 @@ TEST_F(Bike, ForwardGasDrivesBothWheelsAndRampsUntilReleased) {
         EXPECT_EQ(j->max_motor_torque, zulan::physicPlayer::kMaxMotorTorque);
     }
     EXPECT_GT(frame_body().velocity().x, 3) << "the bike rides forward";
+    h.step(60 * 3);  // five seconds of gas in all: the ramp stops at its bound
+    EXPECT_FLOAT_EQ(bike().Speed, normal + zulan::physicPlayer::kMaxSpeedGain);
     h.key_up("Right");
     h.step(2);
     EXPECT_EQ(bike().Speed, normal);
@@ -179,6 +181,19 @@ TEST_F(Finish, SecondWinMovesOnWithoutRaisingScoreLevel) {
 
 TEST_F(Finish, TheWinThatOpensEverythingReturnsToTheHub) {
     h.store().set_int("score_level", 20);
+    cross_line();
+    h.step(60 * 3 + 2);
+    EXPECT_EQ(h.store().get_int("score_level"), 21);
+    EXPECT_EQ(h.world().scenes().active_name(), "menu_scores");
+}
+
+TEST_F(Finish, WinningTheLastLevelAgainReturnsToTheHubNotTheSceneAfterIt) {
+    ASSERT_TRUE(h.load("score_20"));
+    h.step(1);
+    const int index = h.world().scenes().active_index();
+    ASSERT_TRUE(h.world().content().scene_by_index(index + 1)) << "a scene follows score_20";
+    h.store().set_int("score_level", 21);
+    h.store().set_int("indexScean" + std::to_string(index), 0);
     cross_line();
     h.step(60 * 3 + 2);
     EXPECT_EQ(h.store().get_int("score_level"), 21);

@@ -2,8 +2,10 @@
 // least 8 of the seeds 1 to 10 (seeds vary the start and jitter the inputs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
@@ -11,6 +13,7 @@
 #include "engine/testing/harness.hpp"
 #include "game/game_types.hpp"
 #include "game/score/ScoreAutopilot.hpp"
+#include "game/score/gamemanager2.hpp"
 
 using namespace zl;
 
@@ -27,9 +30,12 @@ bool exists(int n) {
                                    (scene_name(n) + ".json"));
 }
 
-zulan::ScoreAutopilot::Run ride(int level, uint64_t seed) {
+zulan::ScoreAutopilot::Run ride(int level, uint64_t seed,
+                                std::vector<float>* star_times = nullptr) {
     testkit::Harness h(ZULAN_CONTENT_DIR, seed);
     EXPECT_TRUE(h.load(scene_name(level)));
+    if (star_times)
+        if (auto* gm = h.world().find_first<zulan::gamemanager2>()) *star_times = gm->star_times;
     return zulan::ScoreAutopilot::play(h.world(), seed);
 }
 
@@ -40,13 +46,24 @@ TEST_P(ScoreLevelFinishable, AtLeastEightOfTenSeedsFinish) {
     log::set_quiet(true);
     int finished = 0;
     std::string lines;
+    std::vector<double> times;
+    std::vector<float> star_times;
     for (uint64_t seed = 1; seed <= 10; ++seed) {
-        zulan::ScoreAutopilot::Run run = ride(n, seed);
+        zulan::ScoreAutopilot::Run run = ride(n, seed, &star_times);
         finished += run.result == zulan::ScoreAutopilot::Finish;
+        if (run.result == zulan::ScoreAutopilot::Finish) times.push_back(run.time_sec);
         lines += "seed " + std::to_string(seed) + ": " + run.line() + "\n";
     }
     log::set_quiet(false);
     EXPECT_GE(finished, 8) << scene_name(n) << "\n" << lines;
+    // Three stars within 10 % of the careful autopilot's time: the level's first target is the
+    // median finish plus a tenth (give or take a second), the second one later still.
+    ASSERT_FALSE(times.empty());
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    ASSERT_EQ(star_times.size(), 2u) << scene_name(n) << " sets no star_times";
+    EXPECT_NEAR(star_times[0], median * 1.1, 1.0) << scene_name(n) << "\n" << lines;
+    EXPECT_GT(star_times[1], star_times[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ScoreLevelFinishable, ::testing::Range(1, 21),

@@ -74,6 +74,8 @@ TEST_F(Airtime, AfterAFallAirtimePaysNothingAndThePauseButtonWorks) {
     fall->on_trigger_enter(*h.find("ground")->get<zl::Terrain>());
     EXPECT_TRUE(fall->isLosed);
     EXPECT_EQ(played("akh"), 1);
+    EXPECT_FALSE(gm().isads) << "the fall is seen before the continue offer";
+    h.step(int(zulan::gamemanager2::kFallPanelDelay * 60) + 2);
     EXPECT_TRUE(gm().isads) << "the continue offer opens";
     const int before = h.store().get_int("XP");
     lift(20);

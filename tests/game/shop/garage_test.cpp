@@ -471,6 +471,9 @@ TEST(GarageSave, KilledAroundAPurchaseTheSavedCoinsAndOwnershipAgree) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(ready[0]);
+            // The parent stops listening once told what it waits for: a later word must not
+            // end the child (SIGPIPE would stop every even round's child at its purchase).
+            ::signal(SIGPIPE, SIG_IGN);
             testkit::Harness h(ZULAN_CONTENT_DIR, 1, file);
             ProgressStore& s = h.store();
             bool told = false;
