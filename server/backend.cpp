@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -88,8 +90,24 @@ const char* status_text(int http) {
             return "Forbidden";
         case 404:
             return "NotFound";
+        case 405:
+            return "MethodNotAllowed";
+        case 408:
+            return "RequestTimeout";
+        case 411:
+            return "LengthRequired";
+        case 413:
+            return "RequestEntityTooLarge";
+        case 414:
+            return "RequestUriTooLong";
         case 429:
             return "TooManyRequests";
+        case 431:
+            return "RequestHeaderFieldsTooLarge";
+        case 501:
+            return "NotImplemented";
+        case 503:
+            return "ServiceUnavailable";
         default:
             return "InternalServerError";
     }
@@ -100,15 +118,51 @@ Reply ok(json data) {
     return {200, body.dump(), 0};
 }
 
-Reply err(int http, const char* error, int code, const std::string& message,
-          json details = nullptr) {
+}  // namespace
+
+Reply error_reply(int http, const char* error, int code, const std::string& message,
+                  const json& details) {
     json body = {{"code", http},
                  {"status", status_text(http)},
                  {"error", error},
                  {"errorCode", code},
                  {"errorMessage", message}};
-    if (!details.is_null()) body["errorDetails"] = std::move(details);
+    if (!details.is_null()) body["errorDetails"] = details;
     return {http, body.dump(), 0};
+}
+
+bool known_call(std::string_view call) {
+    static const char* calls[] = {"LoginWithAndroidDeviceID",
+                                  "LoginWithCustomID",
+                                  "UpdateUserData",
+                                  "GetUserData",
+                                  "GetTime",
+                                  "PurchaseItem",
+                                  "UpdatePlayerStatistics",
+                                  "GetLeaderboard",
+                                  "UpdateUserTitleDisplayName"};
+    for (const char* c : calls)
+        if (call == c) return true;
+    return false;
+}
+
+bool is_json_media_type(std::string_view ct) {
+    ct = ct.substr(0, ct.find(';'));
+    auto space = [](char c) { return c == ' ' || c == '\t'; };
+    while (!ct.empty() && space(ct.front())) ct.remove_prefix(1);
+    while (!ct.empty() && space(ct.back())) ct.remove_suffix(1);
+    constexpr std::string_view want = "application/json";
+    if (ct.size() != want.size()) return false;
+    for (size_t i = 0; i < ct.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(ct[i])) != want[i]) return false;
+    return true;
+}
+
+namespace {
+
+Reply err(int http, const char* error, int code, const std::string& message,
+          const json& details = nullptr) {
+    return error_reply(http, error, code, message, details);
 }
 
 Reply invalid(const std::string& field, const std::string& message) {
@@ -315,16 +369,16 @@ bool Backend::admit(const std::string& subject, const std::string& call, int& re
 Reply Backend::handle(const Request& r) {
     Reply reply;
     try {
-        auto ct = r.content_type.substr(0, r.content_type.find(';'));
-        while (!ct.empty() && ct.back() == ' ') ct.pop_back();
         json body;
         std::string player;
         bool is_login = r.call == "LoginWithAndroidDeviceID" || r.call == "LoginWithCustomID";
-        if (ct != "application/json") {
+        if (!known_call(r.call)) {
+            reply = err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + r.call);
+        } else if (!is_json_media_type(r.content_type)) {
             reply = err(400, "InvalidContentType", 1144,
                         "Invalid Content-Type header: application/json expected");
         } else if (r.body.size() > kMaxBody) {
-            reply = err(400, "InvalidParams", 1000, "The request body is too large");
+            reply = err(413, "BodyTooLarge", 1068, "The request body is too large");
         } else if (body = json::parse(r.body, nullptr, false);
                    body.is_discarded() || !body.is_object()) {
             reply = err(400, "InvalidParams", 1000, "The request body is not a JSON object");
@@ -375,7 +429,7 @@ Reply Backend::dispatch(const std::string& call, const json& body, const std::st
     if (call == "UpdatePlayerStatistics") return update_statistics(body, player);
     if (call == "GetLeaderboard") return get_leaderboard(body);
     if (call == "UpdateUserTitleDisplayName") return update_display_name(body, player);
-    return err(404, "APINotFound", 1000, "No such API method: " + call);
+    return err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + call);
 }
 
 Reply Backend::login(const std::string& kind, const std::string& id_field, const json& body) {

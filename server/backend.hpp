@@ -118,6 +118,16 @@ class Backend {
     Clock::time_point next_rate_prune_{};
 };
 
+// A reply in PlayFab's error envelope: {"code", "status", "error", "errorCode", "errorMessage"}
+// and "errorDetails" when given. The HTTP side answers its own refusals with it too.
+Reply error_reply(int http, const char* error, int code, const std::string& message,
+                  const nlohmann::json& details = nullptr);
+// True for the calls this backend serves ("GetTime"...).
+bool known_call(std::string_view call);
+// True when a Content-Type header names application/json, in any letter case, with or without
+// parameters ("Application/JSON; charset=utf-8").
+bool is_json_media_type(std::string_view content_type);
+
 // Wire helpers shared with tests.
 std::string iso_time(std::chrono::system_clock::time_point t);
 // Random bytes from the kernel, as lowercase hex (2 characters per byte).

@@ -40,6 +40,30 @@ HttpServer::HttpServer(Backend& backend, int threads)
                 std::fprintf(stderr, "%s %d %.1f ms\n", r.call.c_str(), reply.status, ms);
             }
         });
+    // What cpp-httplib refuses itself (a body over the limit, an unknown path or method) gets
+    // PlayFab's error envelope too, never an empty body.
+    httplib::Server::HandlerWithResponse envelope = [](const httplib::Request&,
+                                                       httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        Reply r;
+        switch (res.status) {
+            case 413:
+                r = error_reply(413, "BodyTooLarge", 1068, "The request body is too large");
+                break;
+            case 404:
+            case 405:
+                r = error_reply(404, "InvalidAPIEndpoint", 1131, "No such API method");
+                break;
+            default:
+                r = error_reply(res.status >= 500 ? 500 : 400,
+                                res.status >= 500 ? "InternalServerError" : "InvalidRequest",
+                                res.status >= 500 ? 1110 : 1071, "The request was not understood");
+        }
+        res.status = r.status;
+        res.set_content(r.body, "application/json; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    http_->set_error_handler(envelope);
 }
 
 HttpServer::~HttpServer() = default;

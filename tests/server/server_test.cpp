@@ -123,6 +123,47 @@ TEST_F(Server, EveryCallButLoginNeedsAValidTicket) {
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
 }
 
+// Whatever is refused, and by whichever layer, comes back in PlayFab's envelope with its code.
+TEST_F(Server, EveryRefusalIsAnEnvelopeWithItsCode) {
+    auto me = http->login("device-1");
+    httplib::Client c("127.0.0.1", server->port());
+    c.set_read_timeout(20);
+    struct Case {
+        const char* what;
+        const char* method;
+        std::string path, body;
+        int http, error;
+    } cases[] = {
+        {"a body over 4 MB", "POST", "/Client/UpdateUserData", std::string(5 << 20, ' '), 413,
+         1068},
+        {"an unknown call", "POST", "/Client/GetEverything", "{}", 404, 1131},
+        {"an unknown path", "POST", "/Admin/x-y", "{}", 404, 1131},
+        {"a GET", "GET", "/Client/GetTime", "", 404, 1131},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        httplib::Headers h = {{"X-Authorization", me.ticket}};
+        auto res = std::string(k.method) == "GET"
+                       ? c.Get(k.path.c_str(), h)
+                       : c.Post(k.path.c_str(), h, k.body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.http);
+        auto body = json::parse(res->body, nullptr, false);
+        ASSERT_TRUE(body.is_object()) << res->body;
+        EXPECT_EQ(body.value("code", 0), k.http);
+        EXPECT_EQ(body.value("errorCode", 0), k.error);
+        EXPECT_TRUE(body.contains("error") && body.contains("errorMessage") &&
+                    body.contains("status"));
+    }
+    // Media types are compared without regard to letter case; parameters are allowed.
+    for (const char* type :
+         {"APPLICATION/JSON", "Application/Json; charset=UTF-8", "application/json ;charset=utf-8"})
+        EXPECT_EQ(http->call("GetTime", json::object(), me.ticket, type).http, 200) << type;
+    for (const char* type : {"application/jsonp", "text/json", "application/json-patch+json"})
+        EXPECT_EQ(http->call("GetTime", json::object(), me.ticket, type).error_code(), 1144)
+            << type;
+}
+
 TEST_F(Server, ErrorsReportedAsSuccessWhenAsked) {
     httplib::Client c("127.0.0.1", server->port());
     auto res =
