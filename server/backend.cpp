@@ -1,5 +1,7 @@
 #include "server/backend.hpp"
 
+#include "server/names.hpp"
+
 #include <openssl/evp.h>
 #include <sys/random.h>
 
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace zs {
 
@@ -165,6 +168,17 @@ Reply err(int http, const char* error, int code, const std::string& message,
     return error_reply(http, error, code, message, details);
 }
 
+// A key or statistic name: trimmed of white space as the managed backend does; "" when it holds
+// a control character (a NUL among them) or is empty after trimming.
+std::string clean_name(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    return std::string(s);
+}
+
 Reply invalid(const std::string& field, const std::string& message) {
     return err(400, "InvalidParams", 1000, "Invalid input parameters",
                json{{field, json::array({message})}});
@@ -305,6 +319,30 @@ void Backend::create_schema() {
             item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
             price INTEGER NOT NULL, purchased INTEGER NOT NULL);
     )sql");
+    // Names are unique by their folded form (server/names.hpp). A database from before it gets
+    // the column, filled from the names it holds; of two names that fold alike the first keeps
+    // its key and the other is left unprotected until its player names again.
+    bool has_key = false;
+    {
+        Stmt cols(*db_, "PRAGMA table_info(players)");
+        while (cols.step()) has_key = has_key || cols.text_at(1) == "name_key";
+    }
+    if (!has_key) {
+        db_->exec("ALTER TABLE players ADD COLUMN name_key TEXT");
+        std::vector<std::pair<std::string, std::string>> named;
+        Stmt all(*db_, "SELECT id, display_name FROM players WHERE display_name IS NOT NULL");
+        while (all.step()) named.emplace_back(all.text_at(0), all.text_at(1));
+        Stmt set(*db_,
+                 "UPDATE players SET name_key = ? WHERE id = ? AND NOT EXISTS "
+                 "(SELECT 1 FROM players WHERE name_key = ?)");
+        for (auto& [id, shown] : named) {
+            DisplayName n = normalise_display_name(shown);
+            std::string key = n.ok ? n.key : shown;
+            set.bind(1, key).bind(2, id).bind(3, key).run();
+            set.reset();
+        }
+    }
+    db_->exec("CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key)");
     // One database serves one title: a file made for another title is refused, not mixed.
     Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
     if (get.step()) {
@@ -493,7 +531,6 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
 }
 
 Reply Backend::update_user_data(const json& body, const std::string& player) {
-    static constexpr size_t kMaxKeys = 10, kMaxValue = 300000;
     std::string permission = "Private";
     if (body.contains("Permission") && !body["Permission"].is_null()) {
         if (!body["Permission"].is_string() ||
@@ -503,32 +540,64 @@ Reply Backend::update_user_data(const json& body, const std::string& player) {
     }
     std::vector<std::pair<std::string, std::string>> writes;
     std::vector<std::string> removes;
+    // A key: at most kMaxKeyLength characters, no control characters, not starting with '!'.
+    auto check_key = [](const std::string& raw, std::string& key, Reply& refused) {
+        key = clean_name(raw);
+        if (key.empty() || key[0] == '!') {
+            refused = invalid("Data",
+                              "Keys may not be empty, hold control characters or begin "
+                              "with '!'.");
+            return false;
+        }
+        if (utf8_length(key) > int(kMaxKeyLength)) {
+            refused = err(400, "KeyLengthExceeded", 1145,
+                          "A key is longer than " + std::to_string(kMaxKeyLength) + " characters",
+                          json{{"Data", json::array({"Key too long."})}});
+            return false;
+        }
+        return true;
+    };
+    Reply refused;
+    size_t named = 0;
     if (body.contains("Data") && !body["Data"].is_null()) {
         if (!body["Data"].is_object()) return invalid("Data", "Data must be an object.");
-        for (auto& [key, v] : body["Data"].items()) {
-            if (key.empty() || key[0] == '!')
-                return invalid("Data", "Keys may not be empty or begin with '!'.");
+        named += body["Data"].size();
+    }
+    if (body.contains("KeysToRemove") && !body["KeysToRemove"].is_null()) {
+        if (!body["KeysToRemove"].is_array())
+            return invalid("KeysToRemove", "KeysToRemove must be an array of strings.");
+        named += body["KeysToRemove"].size();
+    }
+    if (named > kMaxDataKeys)
+        return err(
+            400, "TooManyKeys", 1147,
+            "At most " + std::to_string(kMaxDataKeys) + " keys may be written or removed per call",
+            json{{"Data", json::array({"Too many keys."})}});
+    if (body.contains("Data") && !body["Data"].is_null()) {
+        for (auto& [raw, v] : body["Data"].items()) {
+            std::string key;
+            if (!check_key(raw, key, refused)) return refused;
             if (v.is_null()) {
                 removes.push_back(key);
             } else if (!v.is_string()) {
                 return invalid("Data", "Values must be strings.");
-            } else if (v.get<std::string>().size() > kMaxValue) {
-                return invalid("Data", "A value is longer than 300000 bytes.");
+            } else if (v.get_ref<const std::string&>().size() > kMaxValueBytes) {
+                return err(400, "DataLengthExceeded", 1146,
+                           "A value is longer than " + std::to_string(kMaxValueBytes) + " bytes",
+                           json{{"Data", json::array({"Value too long."})}});
             } else {
                 writes.emplace_back(key, v.get<std::string>());
             }
         }
     }
     if (body.contains("KeysToRemove") && !body["KeysToRemove"].is_null()) {
-        if (!body["KeysToRemove"].is_array())
-            return invalid("KeysToRemove", "KeysToRemove must be an array of strings.");
         for (auto& k : body["KeysToRemove"]) {
             if (!k.is_string()) return invalid("KeysToRemove", "Keys must be strings.");
-            removes.push_back(k.get<std::string>());
+            std::string key;
+            if (!check_key(k.get<std::string>(), key, refused)) return refused;
+            removes.push_back(key);
         }
     }
-    if (writes.size() + removes.size() > kMaxKeys)
-        return invalid("Data", "At most 10 keys may be written or removed per call.");
     if (writes.empty() && removes.empty())
         return invalid("Data", "Data or KeysToRemove must name at least one key.");
 
@@ -666,15 +735,22 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
     if (!body.contains("Statistics") || !body["Statistics"].is_array() ||
         body["Statistics"].empty())
         return invalid("Statistics", "The Statistics field is required.");
+    if (body["Statistics"].size() > kMaxStatisticsPerCall)
+        return invalid("Statistics", "At most " + std::to_string(kMaxStatisticsPerCall) +
+                                         " statistics may be updated per call.");
     std::vector<std::pair<std::string, int32_t>> updates;
     for (auto& s : body["Statistics"]) {
         int32_t v = 0;
-        if (!s.is_object() || !s.contains("StatisticName") || !s["StatisticName"].is_string() ||
-            s["StatisticName"].get<std::string>().empty())
+        if (!s.is_object() || !s.contains("StatisticName") || !s["StatisticName"].is_string())
             return invalid("Statistics", "Each update needs a StatisticName.");
+        std::string name = clean_name(s["StatisticName"].get<std::string>());
+        if (name.empty() || utf8_length(name) > int(kMaxStatisticName))
+            return invalid("StatisticName", "A StatisticName is 1 to " +
+                                                std::to_string(kMaxStatisticName) +
+                                                " characters without control characters.");
         if (!s.contains("Value") || !as_int32(s["Value"], v))
             return invalid("Statistics", "Each update needs a 32-bit whole Value.");
-        updates.emplace_back(s["StatisticName"].get<std::string>(), v);
+        updates.emplace_back(std::move(name), v);
     }
     return write([&](Db& db) -> Reply {
         int64_t now = now_ms();
@@ -716,6 +792,11 @@ Reply Backend::get_leaderboard(const json& body) {
     if (!body.contains("StatisticName") || !body["StatisticName"].is_string() ||
         body["StatisticName"].get<std::string>().empty())
         return invalid("StatisticName", "The StatisticName field is required.");
+    std::string stat = clean_name(body["StatisticName"].get<std::string>());
+    if (stat.empty() || utf8_length(stat) > int(kMaxStatisticName))
+        return invalid("StatisticName", "A StatisticName is 1 to " +
+                                            std::to_string(kMaxStatisticName) +
+                                            " characters without control characters.");
     int32_t start = 0, max = 10;
     if (!body.contains("StartPosition") || !as_int32(body["StartPosition"], start) || start < 0)
         return invalid("StartPosition", "The StartPosition field is required.");
@@ -727,7 +808,7 @@ Reply Backend::get_leaderboard(const json& body) {
               "SELECT p.id, p.display_name, s.value FROM statistics s "
               "JOIN players p ON p.id = s.player_id WHERE s.name = ? "
               "ORDER BY s.value DESC, s.updated ASC, p.id ASC LIMIT ? OFFSET ?");
-    rows.bind(1, body["StatisticName"].get<std::string>()).bind(2, int64_t(max));
+    rows.bind(1, stat).bind(2, int64_t(max));
     rows.bind(3, int64_t(start));
     json board = json::array();
     int position = start;
@@ -744,17 +825,18 @@ Reply Backend::get_leaderboard(const json& body) {
 Reply Backend::update_display_name(const json& body, const std::string& player) {
     if (!body.contains("DisplayName") || !body["DisplayName"].is_string())
         return invalid("DisplayName", "The DisplayName field is required.");
-    std::string name = body["DisplayName"].get<std::string>();
-    int len = utf8_length(name);
-    if (len < 3 || len > 25)
+    DisplayName name = normalise_display_name(body["DisplayName"].get<std::string>());
+    if (!name.ok) return invalid("DisplayName", "The display name is refused: " + name.why + ".");
+    if (name.length < 3 || name.length > 25)
         return invalid("DisplayName", "The display name must be 3 to 25 characters long.");
     return write([&](Db& db) -> Reply {
-        Stmt taken(db, "SELECT id FROM players WHERE display_name = ? AND id <> ?");
-        taken.bind(1, name).bind(2, player);
+        // Taken is judged on the folded form: a look-alike of another player's name is taken.
+        Stmt taken(db, "SELECT id FROM players WHERE name_key = ? AND id <> ?");
+        taken.bind(1, name.key).bind(2, player);
         if (taken.step()) return err(400, "NameNotAvailable", 1058, "Name not available");
-        Stmt set(db, "UPDATE players SET display_name = ? WHERE id = ?");
-        set.bind(1, name).bind(2, player).run();
-        return ok({{"DisplayName", name}});
+        Stmt set(db, "UPDATE players SET display_name = ?, name_key = ? WHERE id = ?");
+        set.bind(1, name.shown).bind(2, name.key).bind(3, player).run();
+        return ok({{"DisplayName", name.shown}});
     });
 }
 

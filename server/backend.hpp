@@ -62,6 +62,15 @@ class Backend {
     static constexpr std::chrono::hours kTicketLife{24};
     // Largest request body accepted (the HTTP layer enforces it too).
     static constexpr size_t kMaxBody = 4 * 1024 * 1024;
+    // Input limits. Keys per UpdateUserData call and bytes per value are the managed backend's
+    // documented ones (TooManyKeys 1147, DataLengthExceeded 1146); the key length
+    // (KeyLengthExceeded 1145), the statistic name length and the statistics per call
+    // (InvalidParams 1000) are this server's, far above what the game sends.
+    static constexpr size_t kMaxDataKeys = 10;
+    static constexpr size_t kMaxValueBytes = 300000;
+    static constexpr size_t kMaxKeyLength = 128;
+    static constexpr size_t kMaxStatisticName = 50;
+    static constexpr size_t kMaxStatisticsPerCall = 25;
 
   private:
     struct Session {

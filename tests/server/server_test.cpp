@@ -199,6 +199,7 @@ TEST_F(Server, OnePlayerNeverReadsOrChangesAnothersPrivateData) {
 }
 
 TEST_F(Server, UserDataLimitsAndVersions) {
+    start({"--title", title_file({{"title_id", "zulan"}}).string()});  // no rate limits
     auto a = http->login("device-a");
     auto v1 = http->call("UpdateUserData", {{"Data", {{"k", "1"}}}}, a.ticket);
     auto v2 = http->call("UpdateUserData", {{"Data", {{"k", "2"}}}}, a.ticket);
@@ -206,18 +207,26 @@ TEST_F(Server, UserDataLimitsAndVersions) {
     EXPECT_GT(v2.data()["DataVersion"].get<int>(), v1.data()["DataVersion"].get<int>());
     json eleven;
     for (int i = 0; i < 11; ++i) eleven[std::to_string(i)] = "x";
+    json five_and_six = {{"Data", {{"a", "1"}, {"b", "1"}, {"c", "1"}, {"d", "1"}, {"e", "1"}}},
+                         {"KeysToRemove", {"f", "g", "h", "i", "j", "k"}}};
     struct Case {
         const char* what;
         json body;
+        int error;
     } bad[] = {
-        {"bang key", {{"Data", {{"!k", "1"}}}}},
-        {"number value", {{"Data", {{"k", 1}}}}},
-        {"eleven keys", {{"Data", eleven}}},
-        {"long value", {{"Data", {{"k", std::string(300001, 'x')}}}}},
-        {"odd permission", {{"Data", {{"k", "1"}}}, {"Permission", "Secret"}}},
+        {"bang key", {{"Data", {{"!k", "1"}}}}, 1000},
+        {"a NUL inside a key", {{"Data", {{std::string("k\0x", 3), "1"}}}}, 1000},
+        {"a control character in a removed key", {{"KeysToRemove", {"k\n1"}}}, 1000},
+        {"a key of spaces", {{"Data", {{"   ", "1"}}}}, 1000},
+        {"number value", {{"Data", {{"k", 1}}}}, 1000},
+        {"eleven keys", {{"Data", eleven}}, 1147},
+        {"eleven keys written and removed", five_and_six, 1147},
+        {"a key of 129 characters", {{"Data", {{std::string(129, 'k'), "1"}}}}, 1145},
+        {"long value", {{"Data", {{"k", std::string(300001, 'x')}}}}, 1146},
+        {"odd permission", {{"Data", {{"k", "1"}}}, {"Permission", "Secret"}}, 1000},
     };
     for (auto& c : bad)
-        EXPECT_EQ(http->call("UpdateUserData", c.body, a.ticket).error_code(), 1000) << c.what;
+        EXPECT_EQ(http->call("UpdateUserData", c.body, a.ticket).error_code(), c.error) << c.what;
     auto got = http->call("GetUserData", {{"Keys", {"k"}}}, a.ticket);
     EXPECT_EQ(got.data()["Data"]["k"]["Value"], "2");
     auto unchanged = http->call("GetUserData",
@@ -225,6 +234,18 @@ TEST_F(Server, UserDataLimitsAndVersions) {
     EXPECT_TRUE(unchanged.data()["Data"].empty());
     http->call("UpdateUserData", {{"Data", {{"k", nullptr}}}}, a.ticket);
     EXPECT_FALSE(http->call("GetUserData", json::object(), a.ticket).data()["Data"].contains("k"));
+    // At the limits: 128 characters of key (Persian letters, two bytes each), 300000 bytes.
+    std::string long_key;
+    for (int i = 0; i < 128; ++i) long_key += "ک";
+    EXPECT_EQ(
+        http->call("UpdateUserData", {{"Data", {{long_key, std::string(300000, 'x')}}}}, a.ticket)
+            .http,
+        200);
+    // Keys are trimmed of white space, as the managed backend does.
+    ASSERT_EQ(http->call("UpdateUserData", {{"Data", {{" padded ", "p"}}}}, a.ticket).http, 200);
+    EXPECT_EQ(http->call("GetUserData", {{"Keys", {"padded"}}}, a.ticket)
+                  .data()["Data"]["padded"]["Value"],
+              "p");
 }
 
 TEST_F(Server, DisplayNamesAreThreeToTwentyFiveCharactersAndUnique) {
@@ -262,6 +283,54 @@ TEST_F(Server, DisplayNamesAreThreeToTwentyFiveCharactersAndUnique) {
     http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Other"}}, a.ticket);
     EXPECT_EQ(http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Rider"}}, b.ticket).http,
               200);
+}
+
+// A name that only looks like a taken one is taken; refused characters are InvalidParams, and
+// the name shown is the cleaned one.
+TEST_F(Server, LookAlikesOfATakenNameAreTaken) {
+    auto a = http->login("device-a");
+    auto b = http->login("device-b");
+    const std::string taken = "علی رضایی";  // Persian yeh
+    auto first = http->call("UpdateUserTitleDisplayName", {{"DisplayName", taken}}, a.ticket);
+    ASSERT_EQ(first.http, 200) << first.body.dump();
+    struct Case {
+        const char* what;
+        std::string name;
+        int error;
+    } cases[] = {
+        {"Arabic yeh for Persian yeh", "علي رضايي", 1058},
+        {"a double space", "علی  رضایی", 1058},
+        {"a leading space", " علی رضایی", 1058},
+        {"a no-break space", "علی\u00a0رضایی", 1058},
+        {"a zero-width non-joiner added", "علی رضا\u200cیی", 1058},
+        {"a zero-width space", "علی\u200bرضایی", 1000},
+        {"a right-to-left override", "\u202eعلی رضایی", 1000},
+        {"a bidi isolate", "\u2067abc\u2069", 1000},
+        {"an invisible name", "\u3164\u3164\u3164", 1000},
+        {"only spaces and joiners", "   \u200c  ", 1000},
+        {"a control character", "ab\u0007c", 1000},
+    };
+    for (auto& c : cases) {
+        auto r = http->call("UpdateUserTitleDisplayName", {{"DisplayName", c.name}}, b.ticket);
+        EXPECT_EQ(r.error_code(), c.error) << c.what;
+    }
+    // Persian spelling keeps its non-joiner in the name shown; spaces are tidied; the stored
+    // name is NFC ("e" and a combining acute become one letter).
+    struct Shown {
+        std::string sent, shown;
+    } shown[] = {
+        {"  می\u200cخواهم   برم ", "می\u200cخواهم برم"},
+        {"Jose\u0301", "Jos\u00e9"},
+    };
+    for (auto& s : shown) {
+        auto r = http->call("UpdateUserTitleDisplayName", {{"DisplayName", s.sent}}, b.ticket);
+        ASSERT_EQ(r.http, 200) << r.body.dump();
+        EXPECT_EQ(r.data()["DisplayName"], s.shown);
+    }
+    // The composed and decomposed spellings are one name.
+    EXPECT_EQ(http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Jos\u00e9"}}, a.ticket)
+                  .error_code(),
+              1058);
 }
 
 TEST_F(Server, LeaderboardOrdersPlayersWithNamesWhereSet) {
@@ -327,6 +396,24 @@ TEST_F(Server, LeaderboardOrdersPlayersWithNamesWhereSet) {
                          p[0].ticket)
                   .error_code(),
               1000);
+    json many = json::array();
+    for (int i = 0; i < 26; ++i)
+        many.push_back({{"StatisticName", "s" + std::to_string(i)}, {"Value", i}});
+    const json refused_updates[] = {
+        many,
+        {{{"StatisticName", std::string(51, 's')}, {"Value", 1}}},
+        {{{"StatisticName", std::string("best\0time", 9)}, {"Value", 1}}},
+    };
+    for (auto& u : refused_updates)
+        EXPECT_EQ(
+            http->call("UpdatePlayerStatistics", {{"Statistics", u}}, p[2].ticket).error_code(),
+            1000)
+            << u.dump();
+    EXPECT_EQ(
+        http->call("GetLeaderboard",
+                   {{"StatisticName", std::string(51, 's')}, {"StartPosition", 0}}, p[2].ticket)
+            .error_code(),
+        1000);
 }
 
 TEST_F(Server, StatisticsFromClientsRefusedUnlessTheTitleAllowsThem) {
