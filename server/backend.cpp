@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -404,52 +405,58 @@ bool Backend::admit(const std::string& subject, const std::string& call, int& re
     return true;
 }
 
-Reply Backend::handle(const Request& r) {
-    Reply reply;
-    try {
-        json body;
-        std::string player;
-        bool is_login = r.call == "LoginWithAndroidDeviceID" || r.call == "LoginWithCustomID";
-        if (!known_call(r.call)) {
-            reply = err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + r.call);
-        } else if (!is_json_media_type(r.content_type)) {
-            reply = err(400, "InvalidContentType", 1144,
-                        "Invalid Content-Type header: application/json expected");
-        } else if (r.body.size() > kMaxBody) {
-            reply = err(413, "BodyTooLarge", 1068, "The request body is too large");
-        } else if (body = json::parse(r.body, nullptr, false);
-                   body.is_discarded() || !body.is_object()) {
-            reply = err(400, "InvalidParams", 1000, "The request body is not a JSON object");
-        } else if (!is_login && r.authorization.empty()) {
-            reply = err(401, "NotAuthenticated", 1074,
-                        "This API method does not allow anonymous callers.");
-        } else if (!is_login && (player = session_player(r.authorization)).empty()) {
-            reply = err(401, "InvalidSessionTicket", 1100, "Invalid or expired session ticket");
-        } else {
-            std::string subject = player;
-            if (is_login) {
-                const char* field = r.call == "LoginWithCustomID" ? "CustomId" : "AndroidDeviceId";
-                subject = "login:" + (body.contains(field) && body[field].is_string()
-                                          ? sha256_hex(body[field].get<std::string>())
-                                          : std::string());
-            }
-            int retry = 0;
-            if (!admit(subject, r.call, retry)) {
-                reply = err(429, "APIClientRequestRateLimitExceeded", 1199,
-                            "The client has exceeded the maximum API request rate and is being "
-                            "throttled");
-                json b = json::parse(reply.body);
-                b["retryAfterSeconds"] = retry;
-                reply.body = b.dump();
-                reply.retry_after_sec = retry;
-            } else {
-                reply = dispatch(r.call, body, player);
-            }
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zulan-server: %s failed: %s\n", r.call.c_str(), e.what());
-        reply = err(500, "InternalServerError", 1110, "The server could not answer this call");
+bool Backend::admit_address(const std::string& address, const std::string& call, int& retry_after) {
+    const RateRule* rule = title_.address_rule_for(call);
+    if (!rule || address.empty()) return true;
+    std::lock_guard lock(rate_mutex_);
+    auto now = Clock::now();
+    if (now >= next_bucket_prune_) {
+        // A bucket that has filled up again is the same as none.
+        for (auto it = buckets_.begin(); it != buckets_.end();)
+            it = now - it->second.at > hours(2) ? buckets_.erase(it) : std::next(it);
+        next_bucket_prune_ = now + minutes(1);
     }
+    double rate = rule->count / rule->seconds;  // calls per second
+    auto [it, fresh] = buckets_.try_emplace(address + "\n" + call);
+    Bucket& b = it->second;
+    if (fresh) {
+        b.tokens = rule->count;
+    } else {
+        b.tokens =
+            std::min<double>(rule->count, b.tokens + duration<double>(now - b.at).count() * rate);
+    }
+    b.at = now;
+    if (b.tokens < 1) {
+        retry_after = std::max(1, int(std::ceil((1 - b.tokens) / rate)));
+        return false;
+    }
+    b.tokens -= 1;
+    return true;
+}
+
+Reply Backend::throttled(int retry_after) {
+    Reply reply = err(429, "APIClientRequestRateLimitExceeded", 1199,
+                      "The client has exceeded the maximum API request rate and is being "
+                      "throttled");
+    json b = json::parse(reply.body);
+    b["retryAfterSeconds"] = retry_after;
+    reply.body = b.dump();
+    reply.retry_after_sec = retry_after;
+    return reply;
+}
+
+size_t Backend::max_body(std::string_view call) {
+    // Ten values of 300000 bytes, escaped, fit in 4 MB; no other call needs more than a little.
+    return call == "UpdateUserData" ? kMaxBody : 64 * 1024;
+}
+
+namespace {
+
+bool is_login_call(std::string_view call) {
+    return call == "LoginWithAndroidDeviceID" || call == "LoginWithCustomID";
+}
+
+Reply as_success_when_asked(const Request& r, Reply reply) {
     if (r.report_error_as_success && reply.status != 200) {
         reply.status = 200;
         reply.retry_after_sec = 0;
@@ -457,9 +464,72 @@ Reply Backend::handle(const Request& r) {
     return reply;
 }
 
-Reply Backend::dispatch(const std::string& call, const json& body, const std::string& player) {
-    if (call == "LoginWithAndroidDeviceID") return login("android", "AndroidDeviceId", body);
-    if (call == "LoginWithCustomID") return login("custom", "CustomId", body);
+}  // namespace
+
+std::optional<Reply> Backend::check_head(Request& r) {
+    auto refuse = [&](Reply reply) {
+        return std::optional<Reply>(as_success_when_asked(r, reply));
+    };
+    if (!known_call(r.call))
+        return refuse(err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + r.call));
+    if (!is_json_media_type(r.content_type))
+        return refuse(err(400, "InvalidContentType", 1144,
+                          "Invalid Content-Type header: application/json expected"));
+    if (r.declared_length > max_body(r.call))
+        return refuse(err(413, "BodyTooLarge", 1068, "The request body is too large"));
+    int retry = 0;
+    if (!admit_address(r.address, r.call, retry)) return refuse(throttled(retry));
+    std::string player;
+    if (!is_login_call(r.call)) {
+        if (r.authorization.empty())
+            return refuse(err(401, "NotAuthenticated", 1074,
+                              "This API method does not allow anonymous callers."));
+        if ((player = session_player(r.authorization)).empty())
+            return refuse(
+                err(401, "InvalidSessionTicket", 1100, "Invalid or expired session ticket"));
+        if (!admit(player, r.call, retry)) return refuse(throttled(retry));
+    }
+    r.player = std::move(player);
+    r.head_checked = true;
+    return std::nullopt;
+}
+
+Reply Backend::handle(Request r) {
+    Reply reply;
+    try {
+        r.declared_length = std::max(r.declared_length, r.body.size());
+        if (!r.head_checked) {
+            if (auto refused = check_head(r)) return *refused;
+        }
+        json body;
+        bool is_login = is_login_call(r.call);
+        if (body = json::parse(r.body, nullptr, false); body.is_discarded() || !body.is_object()) {
+            reply = err(400, "InvalidParams", 1000, "The request body is not a JSON object");
+        } else {
+            int retry = 0;
+            bool admitted = true;
+            if (is_login) {
+                // Logins count per device id, which only the body tells.
+                const char* field = r.call == "LoginWithCustomID" ? "CustomId" : "AndroidDeviceId";
+                std::string subject = "login:" + (body.contains(field) && body[field].is_string()
+                                                      ? sha256_hex(body[field].get<std::string>())
+                                                      : std::string());
+                admitted = admit(subject, r.call, retry);
+            }
+            reply = admitted ? dispatch(r.call, body, r.player, r.address) : throttled(retry);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zulan-server: %s failed: %s\n", r.call.c_str(), e.what());
+        reply = err(500, "InternalServerError", 1110, "The server could not answer this call");
+    }
+    return as_success_when_asked(r, std::move(reply));
+}
+
+Reply Backend::dispatch(const std::string& call, const json& body, const std::string& player,
+                        const std::string& address) {
+    if (call == "LoginWithAndroidDeviceID")
+        return login("android", "AndroidDeviceId", body, address);
+    if (call == "LoginWithCustomID") return login("custom", "CustomId", body, address);
     if (call == "UpdateUserData") return update_user_data(body, player);
     if (call == "GetUserData") return get_user_data(body, player);
     if (call == "GetTime") return get_time();
@@ -470,7 +540,8 @@ Reply Backend::dispatch(const std::string& call, const json& body, const std::st
     return err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + call);
 }
 
-Reply Backend::login(const std::string& kind, const std::string& id_field, const json& body) {
+Reply Backend::login(const std::string& kind, const std::string& id_field, const json& body,
+                     const std::string& address) {
     if (!body.contains("TitleId") || !body["TitleId"].is_string() ||
         body["TitleId"].get<std::string>().empty())
         return invalid("TitleId", "The TitleId field is required.");
@@ -499,6 +570,9 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
             last_login = find.int_at(1);
         } else {
             if (!create) return err(400, "AccountNotFound", 1001, "User not found");
+            // New accounts per address are rationed (the title's "CreateAccount" rule).
+            int retry = 0;
+            if (!admit_address(address, "CreateAccount", retry)) return throttled(retry);
             for (;;) {
                 player = random_hex(8);
                 for (auto& c : player) c = char(std::toupper(static_cast<unsigned char>(c)));

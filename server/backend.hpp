@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,6 +36,11 @@ struct Request {
     std::string authorization;             // X-Authorization
     bool report_error_as_success = false;  // X-ReportErrorAsSuccess: true
     std::string body;
+    std::string address;         // the client's address ("" when unknown): per-address limits
+    size_t declared_length = 0;  // Content-Length, judged before the body is read
+    // Set by check_head: the head was judged and admitted, and whose ticket it carried.
+    bool head_checked = false;
+    std::string player;
 };
 
 struct Reply {
@@ -50,7 +56,16 @@ class Backend {
     Backend(Title title, const std::filesystem::path& db_file);
     ~Backend();
 
-    Reply handle(const Request& r);
+    // Judges what the head of a request tells, before its body is read: the call, the media
+    // type, the declared body size, the address's rate limit for the call, the ticket and the
+    // player's rate limit. A refusal is returned; an admitted request is marked (head_checked,
+    // player) and counted once.
+    std::optional<Reply> check_head(Request& r);
+    // Runs a call (judging its head first unless check_head admitted it).
+    Reply handle(Request r);
+    // The largest body a call may carry (logins and reads are small; UpdateUserData up to
+    // kMaxBody).
+    static size_t max_body(std::string_view call);
 
     const Title& title() const { return title_; }
     // The wall clock GetTime reports; tests and benches leave it alone.
@@ -79,8 +94,10 @@ class Backend {
     };
     using json = nlohmann::json;
 
-    Reply dispatch(const std::string& call, const json& body, const std::string& player);
-    Reply login(const std::string& kind, const std::string& id_field, const json& body);
+    Reply dispatch(const std::string& call, const json& body, const std::string& player,
+                   const std::string& address);
+    Reply login(const std::string& kind, const std::string& id_field, const json& body,
+                const std::string& address);
     Reply update_user_data(const json& body, const std::string& player);
     Reply get_user_data(const json& body, const std::string& player);
     Reply get_time();
@@ -94,6 +111,10 @@ class Backend {
     std::string new_session(const std::string& player);
     // True when the call is within its limit for this subject (and counts it).
     bool admit(const std::string& subject, const std::string& call, int& retry_after);
+    // The same for a per-address rule (a token bucket: `count` at once, refilled over
+    // `seconds`); true when there is none for the call.
+    bool admit_address(const std::string& address, const std::string& call, int& retry_after);
+    static Reply throttled(int retry_after);
     void create_schema();
 
     struct WriteJob {
@@ -125,6 +146,12 @@ class Backend {
     std::mutex rate_mutex_;
     std::unordered_map<std::string, std::deque<Clock::time_point>> calls_;
     Clock::time_point next_rate_prune_{};
+    struct Bucket {
+        double tokens = 0;
+        Clock::time_point at;
+    };
+    std::unordered_map<std::string, Bucket> buckets_;
+    Clock::time_point next_bucket_prune_{};
 };
 
 // A reply in PlayFab's error envelope: {"code", "status", "error", "errorCode", "errorMessage"}
