@@ -217,6 +217,11 @@ bool as_int32(const json& v, int32_t& out) {
 Backend::Backend(Title title, const std::filesystem::path& db_file)
     : title_(std::move(title)), db_file_(db_file), db_(std::make_unique<Db>(db_file)) {
     create_schema();
+    Stmt all(*db_,
+             "SELECT s.name, s.value, s.updated, p.rowid FROM statistics s "
+             "JOIN players p ON p.id = s.player_id");
+    while (all.step())
+        boards_.apply({all.text_at(0), all.int_at(3), false, 0, 0, all.int_at(1), all.int_at(2)});
     writer_ = std::thread([this] { write_loop(); });
 }
 
@@ -262,19 +267,28 @@ void Backend::write_loop() {
             db_->exec("BEGIN IMMEDIATE");
             for (WriteJob* job : batch) {
                 db_->exec("SAVEPOINT change");
+                size_t mark = board_changes_.size();
                 try {
                     job->reply = (*job->op)(*db_);
-                    if (job->reply.status != 200) db_->exec("ROLLBACK TO change");
+                    if (job->reply.status != 200) {
+                        db_->exec("ROLLBACK TO change");
+                        board_changes_.resize(mark);
+                    }
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
                     db_->exec("ROLLBACK TO change");
+                    board_changes_.resize(mark);
                     job->reply = err(500, "InternalServerError", 1110,
                                      "The server could not answer this call");
                 }
                 db_->exec("RELEASE change");
             }
             db_->exec("COMMIT");
+            // Only what is on disk reaches the boards.
+            for (auto& c : board_changes_) boards_.apply(c);
+            board_changes_.clear();
         } catch (const std::exception& e) {
+            board_changes_.clear();
             std::fprintf(stderr, "zulan-server: a commit failed: %s\n", e.what());
             try {
                 db_->exec("ROLLBACK");
@@ -828,14 +842,21 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
     }
     return write([&](Db& db) -> Reply {
         int64_t now = now_ms();
+        Stmt row(db, "SELECT rowid FROM players WHERE id = ?");
+        row.bind(1, player);
+        int64_t rowid = row.step() ? row.int_at(0) : 0;
         for (auto& [name, value] : updates) {
             auto agg =
                 title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
-            Stmt cur(db, "SELECT value FROM statistics WHERE player_id = ? AND name = ?");
+            Stmt cur(db, "SELECT value, updated FROM statistics WHERE player_id = ? AND name = ?");
             cur.bind(1, player).bind(2, name);
             int64_t next = value;
+            BoardChange change{name, rowid, false, 0, 0, 0, now};
             if (cur.step()) {
                 int64_t old = cur.int_at(0);
+                change.had = true;
+                change.old_value = old;
+                change.old_updated = cur.int_at(1);
                 switch (agg) {
                     case Aggregation::Last:
                         next = value;
@@ -857,6 +878,8 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                      "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
                      "updated = excluded.updated");
             put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
+            change.value = next;
+            board_changes_.push_back(std::move(change));
         }
         return ok(json::object());
     });
@@ -878,20 +901,21 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
-    Stmt rows(reader(),
-              "SELECT p.id, p.display_name, s.value FROM statistics s "
-              "JOIN players p ON p.id = s.player_id WHERE s.name = ? "
-              "ORDER BY s.value DESC, s.updated ASC, p.id ASC LIMIT ? OFFSET ?");
-    rows.bind(1, stat).bind(2, int64_t(max));
-    rows.bind(3, int64_t(start));
+    // The page from the board in memory, then each player's id and name by row number.
     json board = json::array();
     int position = start;
-    while (rows.step()) {
-        json e = {{"PlayFabId", rows.text_at(0)},
-                  {"StatValue", rows.int_at(2)},
-                  {"Position", position++}};
-        if (!rows.null_at(1)) e["DisplayName"] = rows.text_at(1);
-        board.push_back(std::move(e));
+    Stmt who(reader(), "SELECT id, display_name FROM players WHERE rowid = ?");
+    for (const BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {
+        who.bind(1, e.player);
+        if (!who.step()) {
+            who.reset();
+            continue;
+        }
+        json row = {
+            {"PlayFabId", who.text_at(0)}, {"StatValue", e.value}, {"Position", position++}};
+        if (!who.null_at(1)) row["DisplayName"] = who.text_at(1);
+        board.push_back(std::move(row));
+        who.reset();
     }
     return ok({{"Leaderboard", board}, {"Version", 0}});
 }

@@ -22,9 +22,11 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "server/boards.hpp"
 #include "server/db.hpp"
 #include "server/title.hpp"
 
@@ -138,6 +140,10 @@ class Backend {
     std::thread writer_;
     std::mutex readers_mutex_;
     std::map<std::thread::id, std::unique_ptr<Db>> readers_;
+
+    // The boards in memory, and the changes of the group being committed (writer thread only).
+    Boards boards_;
+    std::vector<BoardChange> board_changes_;
 
     std::mutex sessions_mutex_;
     std::unordered_map<std::string, Session> sessions_;

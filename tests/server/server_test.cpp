@@ -416,6 +416,52 @@ TEST_F(Server, LeaderboardOrdersPlayersWithNamesWhereSet) {
         1000);
 }
 
+// Pages anywhere in a board follow the board's order (value high to low, the earlier update
+// first among equals), and a change moves a player at once.
+TEST_F(Server, PagesDeepInABoardFollowItsOrder) {
+    start({"--title",
+           title_file({{"title_id", "zulan"}, {"allow_client_statistics", true}}).string()});
+    std::vector<BackendHttp::Login> p;
+    for (int i = 0; i < 150; ++i) {
+        p.push_back(http->login("deep-" + std::to_string(i)));
+        // Values 0..74 twice: the second of each pair posted later, so placed after the first.
+        ASSERT_EQ(
+            http->call("UpdatePlayerStatistics",
+                       {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", i % 75}}}}},
+                       p[i].ticket)
+                .http,
+            200);
+    }
+    auto page = [&](int start, int count) {
+        return http
+            ->call("GetLeaderboard",
+                   {{"StatisticName", "best_time"},
+                    {"StartPosition", start},
+                    {"MaxResultsCount", count}},
+                   p[0].ticket)
+            .data()["Leaderboard"];
+    };
+    auto rows = page(120, 20);
+    ASSERT_EQ(rows.size(), 20u);
+    for (int k = 0; k < 20; ++k) {
+        int pos = 120 + k;
+        int value = 74 - pos / 2;
+        int player = pos % 2 == 0 ? value : value + 75;
+        EXPECT_EQ(rows[k]["Position"], pos);
+        EXPECT_EQ(rows[k]["StatValue"], value);
+        EXPECT_EQ(rows[k]["PlayFabId"], p[player].id) << pos;
+    }
+    EXPECT_EQ(page(145, 20).size(), 5u);
+    EXPECT_TRUE(page(150, 20).empty());
+    EXPECT_TRUE(page(1000000, 20).empty());
+    // The last player goes to the top; everyone above its old place moves down one.
+    http->call("UpdatePlayerStatistics",
+               {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", 1000}}}}}, p[0].ticket);
+    EXPECT_EQ(page(0, 1)[0]["PlayFabId"], p[0].id);
+    EXPECT_EQ(page(121, 1)[0]["PlayFabId"], rows[0]["PlayFabId"]);
+    EXPECT_EQ(page(149, 1)[0]["PlayFabId"], p[75].id);
+}
+
 TEST_F(Server, StatisticsFromClientsRefusedUnlessTheTitleAllowsThem) {
     start({"--title", title_file({{"title_id", "zulan"}}).string()});
     auto a = http->login("device-a");
