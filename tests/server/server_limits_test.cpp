@@ -24,6 +24,20 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
+// A sanitizer build's allocator keeps freed memory in quarantine and ignores glibc's trimming:
+// the memory figures mean nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A raw connection from a chosen loopback address.
 struct Raw {
     int fd = -1;
@@ -284,6 +298,7 @@ TEST_F(ServerLimits, MemoryComesBackAfterABurstOfLargeBodies) {
         });
     for (auto& t : burst) t.join();
     EXPECT_EQ(answered, 32 * 3);
+    if (kSanitized) GTEST_SKIP() << "memory figures are the sanitizer's own";
     // 96 bodies of 3 MB went through; at most 64 MB of them were held at once.
     long peak = status_kib(server->pid(), "VmHWM:");
     EXPECT_LT(peak, before + 400 * 1024) << "peak " << peak << " KiB";
