@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "server/db.hpp"
 #include "tests/store/store_test_dir.hpp"
 #include "tests/support/backend_http.hpp"
 #include "tests/support/server_process.hpp"
@@ -531,6 +532,34 @@ TEST_F(Server, RestartKeepsAccountsDataNamesAndBoards) {
     ASSERT_EQ(board.data()["Leaderboard"].size(), 1u);
     EXPECT_EQ(board.data()["Leaderboard"][0]["DisplayName"], "Keeper");
     EXPECT_EQ(board.data()["Leaderboard"][0]["StatValue"], 42);
+}
+
+// A database from before names were folded gets its folded forms when the server starts: of
+// two names that fold alike the first keeps its own, and look-alikes of it are taken from then on.
+TEST_F(Server, AnOlderDatabaseGetsFoldedNames) {
+    server->stop();
+    auto file = dir.path() / "old.db";
+    {
+        zs::Db db(file);
+        db.exec(R"sql(
+            CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+            INSERT INTO meta VALUES ('title_id', 'zulan');
+            CREATE TABLE players (id TEXT PRIMARY KEY, created INTEGER NOT NULL,
+                last_login INTEGER, display_name TEXT UNIQUE COLLATE NOCASE,
+                data_version INTEGER NOT NULL DEFAULT 0);
+            INSERT INTO players (id, created, display_name) VALUES ('A1', 1, 'علي');
+            INSERT INTO players (id, created, display_name) VALUES ('B2', 2, 'علی');
+        )sql");
+    }
+    ServerProcess old(file);
+    ASSERT_TRUE(old.ok()) << old.first_line();
+    BackendHttp client(old.port());
+    auto c = client.login("device-c");
+    EXPECT_EQ(
+        client.call("UpdateUserTitleDisplayName", {{"DisplayName", "علی"}}, c.ticket).error_code(),
+        1058);
+    EXPECT_EQ(client.call("UpdateUserTitleDisplayName", {{"DisplayName", "ALI"}}, c.ticket).http,
+              200);
 }
 
 // Each refusal ends the server before it listens, with its exit status (1: what it was given
