@@ -4,8 +4,16 @@
 // then checks every player's last user-data write and statistic read back. The server runs as
 // its own process (build/zulan-server) on a fresh database, with bench/backend_title.json, whose
 // rate limits are raised so the players can call as fast as the server answers.
-//   bench_backend_load [players=200] [seconds=10]
+// With "attack" the same runs while this process attacks the server from other loopback
+// addresses: 300 connections trickling a request head a byte a second (127.0.0.2), 300 idle
+// ones (127.0.0.5), new-account logins from eight connections at once (127.0.0.3), 4 MB bodies
+// without a ticket from eight connections at once (127.0.0.4).
+//   bench_backend_load [players=200] [seconds=10] [attack]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -98,6 +107,128 @@ struct Caller {
     }
 };
 
+int connect_from(const char* from, int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in src{}, dst{};
+    src.sin_family = dst.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &src.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
+    dst.sin_port = htons(uint16_t(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends a request and reads until the server closes; the answer's status, or 0.
+int send_request(int fd, const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        ssize_t n = ::send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        at += size_t(n);
+    }
+    std::string got;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return got.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(got.c_str() + 9) : 0;
+}
+
+struct Attack {
+    std::atomic<bool> stop{false};
+    std::atomic<int> logins_ok{0}, logins_slowed{0}, big_refused{0}, reopened{0};
+    std::vector<std::thread> threads;
+
+    void start(int port) {
+        // Slow and idle crowds, opened again whenever the server closes them.
+        for (const char* from : {"127.0.0.2", "127.0.0.5"}) {
+            bool slow = std::string(from) == "127.0.0.2";
+            threads.emplace_back([this, port, from, slow] {
+                std::vector<int> fds(300, -1);
+                while (!stop) {
+                    for (int& fd : fds) {
+                        if (fd >= 0) {
+                            pollfd p{fd, POLLIN, 0};
+                            char c;
+                            if (poll(&p, 1, 0) > 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0) {
+                                ::close(fd);
+                                fd = -1;
+                            }
+                        }
+                        if (fd < 0) {
+                            fd = connect_from(from, port);
+                            ++reopened;
+                            if (slow && fd >= 0)
+                                ::send(fd, "POST /Client/GetTime HTTP/1.1\r\n", 31, MSG_NOSIGNAL);
+                        } else if (slow) {
+                            ::send(fd, "X", 1, MSG_NOSIGNAL);
+                        }
+                    }
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                }
+                for (int fd : fds)
+                    if (fd >= 0) ::close(fd);
+            });
+        }
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([this, port, t] {
+                for (int i = 0; !stop; ++i) {
+                    std::string body = json{
+                        {"TitleId", "zulan"},
+                        {"AndroidDeviceId",
+                         "attacker-" + std::to_string(t) + "-" + std::to_string(i)},
+                        {"CreateAccount",
+                         true}}.dump();
+                    int fd = connect_from("127.0.0.3", port);
+                    if (fd < 0) continue;
+                    int status = send_request(
+                        fd,
+                        "POST /Client/LoginWithAndroidDeviceID HTTP/1.1\r\nContent-Type: "
+                        "application/json\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body);
+                    (status == 200 ? logins_ok : logins_slowed) += status == 200 || status == 429;
+                }
+            });
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([this, port] {
+                const std::string big =
+                    "POST /Client/UpdateUserData HTTP/1.1\r\nContent-Type: application/json\r\n"
+                    "Content-Length: 4000000\r\n\r\n" +
+                    std::string(4000000, ' ');
+                while (!stop) {
+                    int fd = connect_from("127.0.0.4", port);
+                    if (fd < 0) continue;
+                    big_refused += send_request(fd, big) == 401;
+                }
+            });
+    }
+    void finish() {
+        stop = true;
+        for (auto& t : threads) t.join();
+    }
+};
+
+long server_kib(pid_t pid, const char* field) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return -1;
+    char line[256];
+    long v = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0)
+            v = std::atol(line + std::strlen(field));
+    std::fclose(f);
+    return v;
+}
+
 double percentile(std::vector<double>& v, double q) {
     if (v.empty()) return 0;
     size_t k = std::min(v.size() - 1, size_t(q * double(v.size())));
@@ -110,6 +241,7 @@ double percentile(std::vector<double>& v, double q) {
 int main(int argc, char** argv) {
     int players = argc > 1 ? std::atoi(argv[1]) : 200;
     double seconds = argc > 2 ? std::atof(argv[2]) : 10;
+    bool attacked = argc > 3 && std::string(argv[3]) == "attack";
     auto dir = std::filesystem::temp_directory_path() / ("zulan-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     Server server = start_server(dir / "backend.db");
@@ -151,12 +283,27 @@ int main(int argc, char** argv) {
             }
         });
     }
+    Attack attack;
+    if (attacked) {
+        attack.start(server.port);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the crowds in place first
+    }
     auto t0 = Clock::now();
     deadline =
         t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     go = true;
     for (auto& t : threads) t.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (attacked) {
+        attack.finish();
+        std::printf(
+            "attack: logins from one address answered %d, slowed (429) %d; 4 MB bodies "
+            "without a ticket refused %d; crowd connections opened %d; server peak "
+            "memory %.0f MiB, now %.0f MiB\n",
+            attack.logins_ok.load(), attack.logins_slowed.load(), attack.big_refused.load(),
+            attack.reopened.load(), server_kib(server.pid, "VmHWM:") / 1024.0,
+            server_kib(server.pid, "VmRSS:") / 1024.0);
+    }
 
     std::vector<double> lat;
     int requests = 0, errors = 0;

@@ -1,12 +1,18 @@
 #include "server/backend.hpp"
 
+#include "server/names.hpp"
+
 #include <openssl/evp.h>
 #include <sys/random.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace zs {
 
@@ -88,8 +94,24 @@ const char* status_text(int http) {
             return "Forbidden";
         case 404:
             return "NotFound";
+        case 405:
+            return "MethodNotAllowed";
+        case 408:
+            return "RequestTimeout";
+        case 411:
+            return "LengthRequired";
+        case 413:
+            return "RequestEntityTooLarge";
+        case 414:
+            return "RequestUriTooLong";
         case 429:
             return "TooManyRequests";
+        case 431:
+            return "RequestHeaderFieldsTooLarge";
+        case 501:
+            return "NotImplemented";
+        case 503:
+            return "ServiceUnavailable";
         default:
             return "InternalServerError";
     }
@@ -100,15 +122,62 @@ Reply ok(json data) {
     return {200, body.dump(), 0};
 }
 
-Reply err(int http, const char* error, int code, const std::string& message,
-          json details = nullptr) {
+}  // namespace
+
+Reply error_reply(int http, const char* error, int code, const std::string& message,
+                  const json& details) {
     json body = {{"code", http},
                  {"status", status_text(http)},
                  {"error", error},
                  {"errorCode", code},
                  {"errorMessage", message}};
-    if (!details.is_null()) body["errorDetails"] = std::move(details);
+    if (!details.is_null()) body["errorDetails"] = details;
     return {http, body.dump(), 0};
+}
+
+bool known_call(std::string_view call) {
+    static const char* calls[] = {"LoginWithAndroidDeviceID",
+                                  "LoginWithCustomID",
+                                  "UpdateUserData",
+                                  "GetUserData",
+                                  "GetTime",
+                                  "PurchaseItem",
+                                  "UpdatePlayerStatistics",
+                                  "GetLeaderboard",
+                                  "UpdateUserTitleDisplayName"};
+    for (const char* c : calls)
+        if (call == c) return true;
+    return false;
+}
+
+bool is_json_media_type(std::string_view ct) {
+    ct = ct.substr(0, ct.find(';'));
+    auto space = [](char c) { return c == ' ' || c == '\t'; };
+    while (!ct.empty() && space(ct.front())) ct.remove_prefix(1);
+    while (!ct.empty() && space(ct.back())) ct.remove_suffix(1);
+    constexpr std::string_view want = "application/json";
+    if (ct.size() != want.size()) return false;
+    for (size_t i = 0; i < ct.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(ct[i])) != want[i]) return false;
+    return true;
+}
+
+namespace {
+
+Reply err(int http, const char* error, int code, const std::string& message,
+          const json& details = nullptr) {
+    return error_reply(http, error, code, message, details);
+}
+
+// A key or statistic name: trimmed of white space as the managed backend does; "" when it holds
+// a control character (a NUL among them) or is empty after trimming.
+std::string clean_name(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    return std::string(s);
 }
 
 Reply invalid(const std::string& field, const std::string& message) {
@@ -148,6 +217,11 @@ bool as_int32(const json& v, int32_t& out) {
 Backend::Backend(Title title, const std::filesystem::path& db_file)
     : title_(std::move(title)), db_file_(db_file), db_(std::make_unique<Db>(db_file)) {
     create_schema();
+    Stmt all(*db_,
+             "SELECT s.name, s.value, s.updated, p.rowid FROM statistics s "
+             "JOIN players p ON p.id = s.player_id");
+    while (all.step())
+        boards_.apply({all.text_at(0), all.int_at(3), false, 0, 0, all.int_at(1), all.int_at(2)});
     writer_ = std::thread([this] { write_loop(); });
 }
 
@@ -193,19 +267,28 @@ void Backend::write_loop() {
             db_->exec("BEGIN IMMEDIATE");
             for (WriteJob* job : batch) {
                 db_->exec("SAVEPOINT change");
+                size_t mark = board_changes_.size();
                 try {
                     job->reply = (*job->op)(*db_);
-                    if (job->reply.status != 200) db_->exec("ROLLBACK TO change");
+                    if (job->reply.status != 200) {
+                        db_->exec("ROLLBACK TO change");
+                        board_changes_.resize(mark);
+                    }
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
                     db_->exec("ROLLBACK TO change");
+                    board_changes_.resize(mark);
                     job->reply = err(500, "InternalServerError", 1110,
                                      "The server could not answer this call");
                 }
                 db_->exec("RELEASE change");
             }
             db_->exec("COMMIT");
+            // Only what is on disk reaches the boards.
+            for (auto& c : board_changes_) boards_.apply(c);
+            board_changes_.clear();
         } catch (const std::exception& e) {
+            board_changes_.clear();
             std::fprintf(stderr, "zulan-server: a commit failed: %s\n", e.what());
             try {
                 db_->exec("ROLLBACK");
@@ -251,6 +334,30 @@ void Backend::create_schema() {
             item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
             price INTEGER NOT NULL, purchased INTEGER NOT NULL);
     )sql");
+    // Names are unique by their folded form (server/names.hpp). A database from before it gets
+    // the column, filled from the names it holds; of two names that fold alike the first keeps
+    // its key and the other is left unprotected until its player names again.
+    bool has_key = false;
+    {
+        Stmt cols(*db_, "PRAGMA table_info(players)");
+        while (cols.step()) has_key = has_key || cols.text_at(1) == "name_key";
+    }
+    if (!has_key) {
+        db_->exec("ALTER TABLE players ADD COLUMN name_key TEXT");
+        std::vector<std::pair<std::string, std::string>> named;
+        Stmt all(*db_, "SELECT id, display_name FROM players WHERE display_name IS NOT NULL");
+        while (all.step()) named.emplace_back(all.text_at(0), all.text_at(1));
+        Stmt set(*db_,
+                 "UPDATE players SET name_key = ? WHERE id = ? AND NOT EXISTS "
+                 "(SELECT 1 FROM players WHERE name_key = ?)");
+        for (auto& [id, shown] : named) {
+            DisplayName n = normalise_display_name(shown);
+            std::string key = n.ok ? n.key : shown;
+            set.bind(1, key).bind(2, id).bind(3, key).run();
+            set.reset();
+        }
+    }
+    db_->exec("CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key)");
     // One database serves one title: a file made for another title is refused, not mixed.
     Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
     if (get.step()) {
@@ -312,52 +419,58 @@ bool Backend::admit(const std::string& subject, const std::string& call, int& re
     return true;
 }
 
-Reply Backend::handle(const Request& r) {
-    Reply reply;
-    try {
-        auto ct = r.content_type.substr(0, r.content_type.find(';'));
-        while (!ct.empty() && ct.back() == ' ') ct.pop_back();
-        json body;
-        std::string player;
-        bool is_login = r.call == "LoginWithAndroidDeviceID" || r.call == "LoginWithCustomID";
-        if (ct != "application/json") {
-            reply = err(400, "InvalidContentType", 1144,
-                        "Invalid Content-Type header: application/json expected");
-        } else if (r.body.size() > kMaxBody) {
-            reply = err(400, "InvalidParams", 1000, "The request body is too large");
-        } else if (body = json::parse(r.body, nullptr, false);
-                   body.is_discarded() || !body.is_object()) {
-            reply = err(400, "InvalidParams", 1000, "The request body is not a JSON object");
-        } else if (!is_login && r.authorization.empty()) {
-            reply = err(401, "NotAuthenticated", 1074,
-                        "This API method does not allow anonymous callers.");
-        } else if (!is_login && (player = session_player(r.authorization)).empty()) {
-            reply = err(401, "InvalidSessionTicket", 1100, "Invalid or expired session ticket");
-        } else {
-            std::string subject = player;
-            if (is_login) {
-                const char* field = r.call == "LoginWithCustomID" ? "CustomId" : "AndroidDeviceId";
-                subject = "login:" + (body.contains(field) && body[field].is_string()
-                                          ? sha256_hex(body[field].get<std::string>())
-                                          : std::string());
-            }
-            int retry = 0;
-            if (!admit(subject, r.call, retry)) {
-                reply = err(429, "APIClientRequestRateLimitExceeded", 1199,
-                            "The client has exceeded the maximum API request rate and is being "
-                            "throttled");
-                json b = json::parse(reply.body);
-                b["retryAfterSeconds"] = retry;
-                reply.body = b.dump();
-                reply.retry_after_sec = retry;
-            } else {
-                reply = dispatch(r.call, body, player);
-            }
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zulan-server: %s failed: %s\n", r.call.c_str(), e.what());
-        reply = err(500, "InternalServerError", 1110, "The server could not answer this call");
+bool Backend::admit_address(const std::string& address, const std::string& call, int& retry_after) {
+    const RateRule* rule = title_.address_rule_for(call);
+    if (!rule || address.empty()) return true;
+    std::lock_guard lock(rate_mutex_);
+    auto now = Clock::now();
+    if (now >= next_bucket_prune_) {
+        // A bucket that has filled up again is the same as none.
+        for (auto it = buckets_.begin(); it != buckets_.end();)
+            it = now - it->second.at > hours(2) ? buckets_.erase(it) : std::next(it);
+        next_bucket_prune_ = now + minutes(1);
     }
+    double rate = rule->count / rule->seconds;  // calls per second
+    auto [it, fresh] = buckets_.try_emplace(address + "\n" + call);
+    Bucket& b = it->second;
+    if (fresh) {
+        b.tokens = rule->count;
+    } else {
+        b.tokens =
+            std::min<double>(rule->count, b.tokens + duration<double>(now - b.at).count() * rate);
+    }
+    b.at = now;
+    if (b.tokens < 1) {
+        retry_after = std::max(1, int(std::ceil((1 - b.tokens) / rate)));
+        return false;
+    }
+    b.tokens -= 1;
+    return true;
+}
+
+Reply Backend::throttled(int retry_after) {
+    Reply reply = err(429, "APIClientRequestRateLimitExceeded", 1199,
+                      "The client has exceeded the maximum API request rate and is being "
+                      "throttled");
+    json b = json::parse(reply.body);
+    b["retryAfterSeconds"] = retry_after;
+    reply.body = b.dump();
+    reply.retry_after_sec = retry_after;
+    return reply;
+}
+
+size_t Backend::max_body(std::string_view call) {
+    // Ten values of 300000 bytes, escaped, fit in 4 MB; no other call needs more than a little.
+    return call == "UpdateUserData" ? kMaxBody : 64 * 1024;
+}
+
+namespace {
+
+bool is_login_call(std::string_view call) {
+    return call == "LoginWithAndroidDeviceID" || call == "LoginWithCustomID";
+}
+
+Reply as_success_when_asked(const Request& r, Reply reply) {
     if (r.report_error_as_success && reply.status != 200) {
         reply.status = 200;
         reply.retry_after_sec = 0;
@@ -365,9 +478,72 @@ Reply Backend::handle(const Request& r) {
     return reply;
 }
 
-Reply Backend::dispatch(const std::string& call, const json& body, const std::string& player) {
-    if (call == "LoginWithAndroidDeviceID") return login("android", "AndroidDeviceId", body);
-    if (call == "LoginWithCustomID") return login("custom", "CustomId", body);
+}  // namespace
+
+std::optional<Reply> Backend::check_head(Request& r) {
+    auto refuse = [&](Reply reply) {
+        return std::optional<Reply>(as_success_when_asked(r, reply));
+    };
+    if (!known_call(r.call))
+        return refuse(err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + r.call));
+    if (!is_json_media_type(r.content_type))
+        return refuse(err(400, "InvalidContentType", 1144,
+                          "Invalid Content-Type header: application/json expected"));
+    if (r.declared_length > max_body(r.call))
+        return refuse(err(413, "BodyTooLarge", 1068, "The request body is too large"));
+    int retry = 0;
+    if (!admit_address(r.address, r.call, retry)) return refuse(throttled(retry));
+    std::string player;
+    if (!is_login_call(r.call)) {
+        if (r.authorization.empty())
+            return refuse(err(401, "NotAuthenticated", 1074,
+                              "This API method does not allow anonymous callers."));
+        if ((player = session_player(r.authorization)).empty())
+            return refuse(
+                err(401, "InvalidSessionTicket", 1100, "Invalid or expired session ticket"));
+        if (!admit(player, r.call, retry)) return refuse(throttled(retry));
+    }
+    r.player = std::move(player);
+    r.head_checked = true;
+    return std::nullopt;
+}
+
+Reply Backend::handle(Request r) {
+    Reply reply;
+    try {
+        r.declared_length = std::max(r.declared_length, r.body.size());
+        if (!r.head_checked) {
+            if (auto refused = check_head(r)) return *refused;
+        }
+        json body;
+        bool is_login = is_login_call(r.call);
+        if (body = json::parse(r.body, nullptr, false); body.is_discarded() || !body.is_object()) {
+            reply = err(400, "InvalidParams", 1000, "The request body is not a JSON object");
+        } else {
+            int retry = 0;
+            bool admitted = true;
+            if (is_login) {
+                // Logins count per device id, which only the body tells.
+                const char* field = r.call == "LoginWithCustomID" ? "CustomId" : "AndroidDeviceId";
+                std::string subject = "login:" + (body.contains(field) && body[field].is_string()
+                                                      ? sha256_hex(body[field].get<std::string>())
+                                                      : std::string());
+                admitted = admit(subject, r.call, retry);
+            }
+            reply = admitted ? dispatch(r.call, body, r.player, r.address) : throttled(retry);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zulan-server: %s failed: %s\n", r.call.c_str(), e.what());
+        reply = err(500, "InternalServerError", 1110, "The server could not answer this call");
+    }
+    return as_success_when_asked(r, std::move(reply));
+}
+
+Reply Backend::dispatch(const std::string& call, const json& body, const std::string& player,
+                        const std::string& address) {
+    if (call == "LoginWithAndroidDeviceID")
+        return login("android", "AndroidDeviceId", body, address);
+    if (call == "LoginWithCustomID") return login("custom", "CustomId", body, address);
     if (call == "UpdateUserData") return update_user_data(body, player);
     if (call == "GetUserData") return get_user_data(body, player);
     if (call == "GetTime") return get_time();
@@ -375,10 +551,11 @@ Reply Backend::dispatch(const std::string& call, const json& body, const std::st
     if (call == "UpdatePlayerStatistics") return update_statistics(body, player);
     if (call == "GetLeaderboard") return get_leaderboard(body);
     if (call == "UpdateUserTitleDisplayName") return update_display_name(body, player);
-    return err(404, "APINotFound", 1000, "No such API method: " + call);
+    return err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + call);
 }
 
-Reply Backend::login(const std::string& kind, const std::string& id_field, const json& body) {
+Reply Backend::login(const std::string& kind, const std::string& id_field, const json& body,
+                     const std::string& address) {
     if (!body.contains("TitleId") || !body["TitleId"].is_string() ||
         body["TitleId"].get<std::string>().empty())
         return invalid("TitleId", "The TitleId field is required.");
@@ -407,6 +584,9 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
             last_login = find.int_at(1);
         } else {
             if (!create) return err(400, "AccountNotFound", 1001, "User not found");
+            // New accounts per address are rationed (the title's "CreateAccount" rule).
+            int retry = 0;
+            if (!admit_address(address, "CreateAccount", retry)) return throttled(retry);
             for (;;) {
                 player = random_hex(8);
                 for (auto& c : player) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -439,7 +619,6 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
 }
 
 Reply Backend::update_user_data(const json& body, const std::string& player) {
-    static constexpr size_t kMaxKeys = 10, kMaxValue = 300000;
     std::string permission = "Private";
     if (body.contains("Permission") && !body["Permission"].is_null()) {
         if (!body["Permission"].is_string() ||
@@ -449,32 +628,64 @@ Reply Backend::update_user_data(const json& body, const std::string& player) {
     }
     std::vector<std::pair<std::string, std::string>> writes;
     std::vector<std::string> removes;
+    // A key: at most kMaxKeyLength characters, no control characters, not starting with '!'.
+    auto check_key = [](const std::string& raw, std::string& key, Reply& refused) {
+        key = clean_name(raw);
+        if (key.empty() || key[0] == '!') {
+            refused = invalid("Data",
+                              "Keys may not be empty, hold control characters or begin "
+                              "with '!'.");
+            return false;
+        }
+        if (utf8_length(key) > int(kMaxKeyLength)) {
+            refused = err(400, "KeyLengthExceeded", 1145,
+                          "A key is longer than " + std::to_string(kMaxKeyLength) + " characters",
+                          json{{"Data", json::array({"Key too long."})}});
+            return false;
+        }
+        return true;
+    };
+    Reply refused;
+    size_t named = 0;
     if (body.contains("Data") && !body["Data"].is_null()) {
         if (!body["Data"].is_object()) return invalid("Data", "Data must be an object.");
-        for (auto& [key, v] : body["Data"].items()) {
-            if (key.empty() || key[0] == '!')
-                return invalid("Data", "Keys may not be empty or begin with '!'.");
+        named += body["Data"].size();
+    }
+    if (body.contains("KeysToRemove") && !body["KeysToRemove"].is_null()) {
+        if (!body["KeysToRemove"].is_array())
+            return invalid("KeysToRemove", "KeysToRemove must be an array of strings.");
+        named += body["KeysToRemove"].size();
+    }
+    if (named > kMaxDataKeys)
+        return err(
+            400, "TooManyKeys", 1147,
+            "At most " + std::to_string(kMaxDataKeys) + " keys may be written or removed per call",
+            json{{"Data", json::array({"Too many keys."})}});
+    if (body.contains("Data") && !body["Data"].is_null()) {
+        for (auto& [raw, v] : body["Data"].items()) {
+            std::string key;
+            if (!check_key(raw, key, refused)) return refused;
             if (v.is_null()) {
                 removes.push_back(key);
             } else if (!v.is_string()) {
                 return invalid("Data", "Values must be strings.");
-            } else if (v.get<std::string>().size() > kMaxValue) {
-                return invalid("Data", "A value is longer than 300000 bytes.");
+            } else if (v.get_ref<const std::string&>().size() > kMaxValueBytes) {
+                return err(400, "DataLengthExceeded", 1146,
+                           "A value is longer than " + std::to_string(kMaxValueBytes) + " bytes",
+                           json{{"Data", json::array({"Value too long."})}});
             } else {
                 writes.emplace_back(key, v.get<std::string>());
             }
         }
     }
     if (body.contains("KeysToRemove") && !body["KeysToRemove"].is_null()) {
-        if (!body["KeysToRemove"].is_array())
-            return invalid("KeysToRemove", "KeysToRemove must be an array of strings.");
         for (auto& k : body["KeysToRemove"]) {
             if (!k.is_string()) return invalid("KeysToRemove", "Keys must be strings.");
-            removes.push_back(k.get<std::string>());
+            std::string key;
+            if (!check_key(k.get<std::string>(), key, refused)) return refused;
+            removes.push_back(key);
         }
     }
-    if (writes.size() + removes.size() > kMaxKeys)
-        return invalid("Data", "At most 10 keys may be written or removed per call.");
     if (writes.empty() && removes.empty())
         return invalid("Data", "Data or KeysToRemove must name at least one key.");
 
@@ -612,26 +823,40 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
     if (!body.contains("Statistics") || !body["Statistics"].is_array() ||
         body["Statistics"].empty())
         return invalid("Statistics", "The Statistics field is required.");
+    if (body["Statistics"].size() > kMaxStatisticsPerCall)
+        return invalid("Statistics", "At most " + std::to_string(kMaxStatisticsPerCall) +
+                                         " statistics may be updated per call.");
     std::vector<std::pair<std::string, int32_t>> updates;
     for (auto& s : body["Statistics"]) {
         int32_t v = 0;
-        if (!s.is_object() || !s.contains("StatisticName") || !s["StatisticName"].is_string() ||
-            s["StatisticName"].get<std::string>().empty())
+        if (!s.is_object() || !s.contains("StatisticName") || !s["StatisticName"].is_string())
             return invalid("Statistics", "Each update needs a StatisticName.");
+        std::string name = clean_name(s["StatisticName"].get<std::string>());
+        if (name.empty() || utf8_length(name) > int(kMaxStatisticName))
+            return invalid("StatisticName", "A StatisticName is 1 to " +
+                                                std::to_string(kMaxStatisticName) +
+                                                " characters without control characters.");
         if (!s.contains("Value") || !as_int32(s["Value"], v))
             return invalid("Statistics", "Each update needs a 32-bit whole Value.");
-        updates.emplace_back(s["StatisticName"].get<std::string>(), v);
+        updates.emplace_back(std::move(name), v);
     }
     return write([&](Db& db) -> Reply {
         int64_t now = now_ms();
+        Stmt row(db, "SELECT rowid FROM players WHERE id = ?");
+        row.bind(1, player);
+        int64_t rowid = row.step() ? row.int_at(0) : 0;
         for (auto& [name, value] : updates) {
             auto agg =
                 title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
-            Stmt cur(db, "SELECT value FROM statistics WHERE player_id = ? AND name = ?");
+            Stmt cur(db, "SELECT value, updated FROM statistics WHERE player_id = ? AND name = ?");
             cur.bind(1, player).bind(2, name);
             int64_t next = value;
+            BoardChange change{name, rowid, false, 0, 0, 0, now};
             if (cur.step()) {
                 int64_t old = cur.int_at(0);
+                change.had = true;
+                change.old_value = old;
+                change.old_updated = cur.int_at(1);
                 switch (agg) {
                     case Aggregation::Last:
                         next = value;
@@ -653,6 +878,8 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                      "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
                      "updated = excluded.updated");
             put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
+            change.value = next;
+            board_changes_.push_back(std::move(change));
         }
         return ok(json::object());
     });
@@ -662,6 +889,11 @@ Reply Backend::get_leaderboard(const json& body) {
     if (!body.contains("StatisticName") || !body["StatisticName"].is_string() ||
         body["StatisticName"].get<std::string>().empty())
         return invalid("StatisticName", "The StatisticName field is required.");
+    std::string stat = clean_name(body["StatisticName"].get<std::string>());
+    if (stat.empty() || utf8_length(stat) > int(kMaxStatisticName))
+        return invalid("StatisticName", "A StatisticName is 1 to " +
+                                            std::to_string(kMaxStatisticName) +
+                                            " characters without control characters.");
     int32_t start = 0, max = 10;
     if (!body.contains("StartPosition") || !as_int32(body["StartPosition"], start) || start < 0)
         return invalid("StartPosition", "The StartPosition field is required.");
@@ -669,20 +901,21 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
-    Stmt rows(reader(),
-              "SELECT p.id, p.display_name, s.value FROM statistics s "
-              "JOIN players p ON p.id = s.player_id WHERE s.name = ? "
-              "ORDER BY s.value DESC, s.updated ASC, p.id ASC LIMIT ? OFFSET ?");
-    rows.bind(1, body["StatisticName"].get<std::string>()).bind(2, int64_t(max));
-    rows.bind(3, int64_t(start));
+    // The page from the board in memory, then each player's id and name by row number.
     json board = json::array();
     int position = start;
-    while (rows.step()) {
-        json e = {{"PlayFabId", rows.text_at(0)},
-                  {"StatValue", rows.int_at(2)},
-                  {"Position", position++}};
-        if (!rows.null_at(1)) e["DisplayName"] = rows.text_at(1);
-        board.push_back(std::move(e));
+    Stmt who(reader(), "SELECT id, display_name FROM players WHERE rowid = ?");
+    for (const BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {
+        who.bind(1, e.player);
+        if (!who.step()) {
+            who.reset();
+            continue;
+        }
+        json row = {
+            {"PlayFabId", who.text_at(0)}, {"StatValue", e.value}, {"Position", position++}};
+        if (!who.null_at(1)) row["DisplayName"] = who.text_at(1);
+        board.push_back(std::move(row));
+        who.reset();
     }
     return ok({{"Leaderboard", board}, {"Version", 0}});
 }
@@ -690,17 +923,18 @@ Reply Backend::get_leaderboard(const json& body) {
 Reply Backend::update_display_name(const json& body, const std::string& player) {
     if (!body.contains("DisplayName") || !body["DisplayName"].is_string())
         return invalid("DisplayName", "The DisplayName field is required.");
-    std::string name = body["DisplayName"].get<std::string>();
-    int len = utf8_length(name);
-    if (len < 3 || len > 25)
+    DisplayName name = normalise_display_name(body["DisplayName"].get<std::string>());
+    if (!name.ok) return invalid("DisplayName", "The display name is refused: " + name.why + ".");
+    if (name.length < 3 || name.length > 25)
         return invalid("DisplayName", "The display name must be 3 to 25 characters long.");
     return write([&](Db& db) -> Reply {
-        Stmt taken(db, "SELECT id FROM players WHERE display_name = ? AND id <> ?");
-        taken.bind(1, name).bind(2, player);
+        // Taken is judged on the folded form: a look-alike of another player's name is taken.
+        Stmt taken(db, "SELECT id FROM players WHERE name_key = ? AND id <> ?");
+        taken.bind(1, name.key).bind(2, player);
         if (taken.step()) return err(400, "NameNotAvailable", 1058, "Name not available");
-        Stmt set(db, "UPDATE players SET display_name = ? WHERE id = ?");
-        set.bind(1, name).bind(2, player).run();
-        return ok({{"DisplayName", name}});
+        Stmt set(db, "UPDATE players SET display_name = ?, name_key = ? WHERE id = ?");
+        set.bind(1, name.shown).bind(2, name.key).bind(3, player).run();
+        return ok({{"DisplayName", name.shown}});
     });
 }
 

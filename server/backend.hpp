@@ -17,13 +17,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "server/boards.hpp"
 #include "server/db.hpp"
 #include "server/title.hpp"
 
@@ -35,6 +38,11 @@ struct Request {
     std::string authorization;             // X-Authorization
     bool report_error_as_success = false;  // X-ReportErrorAsSuccess: true
     std::string body;
+    std::string address;         // the client's address ("" when unknown): per-address limits
+    size_t declared_length = 0;  // Content-Length, judged before the body is read
+    // Set by check_head: the head was judged and admitted, and whose ticket it carried.
+    bool head_checked = false;
+    std::string player;
 };
 
 struct Reply {
@@ -50,7 +58,16 @@ class Backend {
     Backend(Title title, const std::filesystem::path& db_file);
     ~Backend();
 
-    Reply handle(const Request& r);
+    // Judges what the head of a request tells, before its body is read: the call, the media
+    // type, the declared body size, the address's rate limit for the call, the ticket and the
+    // player's rate limit. A refusal is returned; an admitted request is marked (head_checked,
+    // player) and counted once.
+    std::optional<Reply> check_head(Request& r);
+    // Runs a call (judging its head first unless check_head admitted it).
+    Reply handle(Request r);
+    // The largest body a call may carry (logins and reads are small; UpdateUserData up to
+    // kMaxBody).
+    static size_t max_body(std::string_view call);
 
     const Title& title() const { return title_; }
     // The wall clock GetTime reports; tests and benches leave it alone.
@@ -62,6 +79,15 @@ class Backend {
     static constexpr std::chrono::hours kTicketLife{24};
     // Largest request body accepted (the HTTP layer enforces it too).
     static constexpr size_t kMaxBody = 4 * 1024 * 1024;
+    // Input limits. Keys per UpdateUserData call and bytes per value are the managed backend's
+    // documented ones (TooManyKeys 1147, DataLengthExceeded 1146); the key length
+    // (KeyLengthExceeded 1145), the statistic name length and the statistics per call
+    // (InvalidParams 1000) are this server's, far above what the game sends.
+    static constexpr size_t kMaxDataKeys = 10;
+    static constexpr size_t kMaxValueBytes = 300000;
+    static constexpr size_t kMaxKeyLength = 128;
+    static constexpr size_t kMaxStatisticName = 50;
+    static constexpr size_t kMaxStatisticsPerCall = 25;
 
   private:
     struct Session {
@@ -70,8 +96,10 @@ class Backend {
     };
     using json = nlohmann::json;
 
-    Reply dispatch(const std::string& call, const json& body, const std::string& player);
-    Reply login(const std::string& kind, const std::string& id_field, const json& body);
+    Reply dispatch(const std::string& call, const json& body, const std::string& player,
+                   const std::string& address);
+    Reply login(const std::string& kind, const std::string& id_field, const json& body,
+                const std::string& address);
     Reply update_user_data(const json& body, const std::string& player);
     Reply get_user_data(const json& body, const std::string& player);
     Reply get_time();
@@ -85,6 +113,10 @@ class Backend {
     std::string new_session(const std::string& player);
     // True when the call is within its limit for this subject (and counts it).
     bool admit(const std::string& subject, const std::string& call, int& retry_after);
+    // The same for a per-address rule (a token bucket: `count` at once, refilled over
+    // `seconds`); true when there is none for the call.
+    bool admit_address(const std::string& address, const std::string& call, int& retry_after);
+    static Reply throttled(int retry_after);
     void create_schema();
 
     struct WriteJob {
@@ -109,6 +141,10 @@ class Backend {
     std::mutex readers_mutex_;
     std::map<std::thread::id, std::unique_ptr<Db>> readers_;
 
+    // The boards in memory, and the changes of the group being committed (writer thread only).
+    Boards boards_;
+    std::vector<BoardChange> board_changes_;
+
     std::mutex sessions_mutex_;
     std::unordered_map<std::string, Session> sessions_;
     Clock::time_point next_prune_{};
@@ -116,7 +152,23 @@ class Backend {
     std::mutex rate_mutex_;
     std::unordered_map<std::string, std::deque<Clock::time_point>> calls_;
     Clock::time_point next_rate_prune_{};
+    struct Bucket {
+        double tokens = 0;
+        Clock::time_point at;
+    };
+    std::unordered_map<std::string, Bucket> buckets_;
+    Clock::time_point next_bucket_prune_{};
 };
+
+// A reply in PlayFab's error envelope: {"code", "status", "error", "errorCode", "errorMessage"}
+// and "errorDetails" when given. The HTTP side answers its own refusals with it too.
+Reply error_reply(int http, const char* error, int code, const std::string& message,
+                  const nlohmann::json& details = nullptr);
+// True for the calls this backend serves ("GetTime"...).
+bool known_call(std::string_view call);
+// True when a Content-Type header names application/json, in any letter case, with or without
+// parameters ("Application/JSON; charset=utf-8").
+bool is_json_media_type(std::string_view content_type);
 
 // Wire helpers shared with tests.
 std::string iso_time(std::chrono::system_clock::time_point t);

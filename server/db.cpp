@@ -18,6 +18,9 @@ Db::Db(const std::filesystem::path& file) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
+    // Reads map the file instead of copying pages through read(): a page deep in a large board
+    // names a hundred players on as many pages of the players table.
+    exec("PRAGMA mmap_size=1073741824");
 }
 
 Db::~Db() {

@@ -7,6 +7,9 @@
 //                   "title_id" serves the project's backend.title_id
 //   --project FILE  the project.json the title id is read from (default: the game's)
 //   --log           one line per request on standard error
+//   --max-per-address N   connections open at once from one address (512)
+//   --workers N           threads running calls (32)
+//   --head-timeout SEC    time a request's head may take to arrive (10)
 // The first line on standard output is "listening on http://<host>:<port>".
 #include <atomic>
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "server/backend.hpp"
 #include "server/http_server.hpp"
@@ -27,7 +31,7 @@ namespace {
 
 const char* kUsage =
     "usage: zulan-server --db FILE [--port N] [--host ADDR] [--title FILE] [--project FILE] "
-    "[--log]\n";
+    "[--log] [--max-per-address N] [--workers N] [--head-timeout SEC]\n";
 
 }  // namespace
 
@@ -36,6 +40,7 @@ int main(int argc, char** argv) {
                     project = ZULAN_PROJECT_FILE;
     int port = 0;
     bool log = false;
+    zs::HttpLimits limits;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&](std::string& out) {
@@ -61,6 +66,25 @@ int main(int argc, char** argv) {
                 return 2;
             }
             port = int(p);
+        } else if (a == "--max-per-address" || a == "--workers") {
+            if (!value(v)) break;
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n < 1 || n > 1000000) {
+                std::fprintf(stderr, "zulan-server: %s takes a whole number above 0\n",
+                             argv[i - 1]);
+                return 2;
+            }
+            (a == "--workers" ? limits.workers : limits.max_per_address) = int(n);
+        } else if (a == "--head-timeout") {
+            if (!value(v)) break;
+            char* end = nullptr;
+            double t = std::strtod(v.c_str(), &end);
+            if (!end || *end || !(t > 0) || t > 3600) {
+                std::fprintf(stderr, "zulan-server: --head-timeout takes seconds above 0\n");
+                return 2;
+            }
+            limits.head_timeout_sec = t;
         } else if (a == "--log") {
             log = true;
         } else if (a == "--help" || a == "-h") {
@@ -92,7 +116,13 @@ int main(int argc, char** argv) {
 
     try {
         zs::Backend backend(*title, db);
-        zs::HttpServer http(backend);
+        // Every connection is a descriptor: take all the system allows this process.
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+        zs::HttpServer http(backend, limits);
         http.log_requests = log;
         int bound = http.bind(host, port);
         if (bound < 0) {

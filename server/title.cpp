@@ -17,10 +17,17 @@ const CatalogItem* Title::find_item(const std::string& catalog, const std::strin
 const RateRule* Title::rule_for(const std::string& call) const {
     const RateRule* any = nullptr;
     for (auto& r : rate_limits) {
+        if (r.per_address) continue;
         if (r.call == call) return &r;
         if (r.call == "*") any = &r;
     }
     return any;
+}
+
+const RateRule* Title::address_rule_for(const std::string& call) const {
+    for (auto& r : rate_limits)
+        if (r.per_address && r.call == call) return &r;
+    return nullptr;
 }
 
 namespace {
@@ -124,6 +131,12 @@ bool read_title_fields(const json& j, Title& t, std::string& error) {
                           r["seconds"].get<double>()};
             if (rule.count < 1 || rule.seconds <= 0)
                 return fail(error, rp, "count and seconds must be above 0");
+            if (r.contains("per")) {
+                if (r["per"] == "address")
+                    rule.per_address = true;
+                else if (r["per"] != "player")
+                    return fail(error, rp + "/per", "expected \"player\" or \"address\"");
+            }
             t.rate_limits.push_back(rule);
         }
     }

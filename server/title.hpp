@@ -26,6 +26,9 @@ struct RateRule {
     std::string call;    // a call name, or "*" for every call without its own rule
     int count = 0;       // at most this many calls ...
     double seconds = 0;  // ... per this many seconds, per player (per device for logins)
+    // "per": "address": counted per client address instead, as a bucket of `count` calls
+    // refilled over `seconds`. The call "CreateAccount" counts the accounts a login creates.
+    bool per_address = false;
 };
 
 struct Title {
@@ -39,6 +42,8 @@ struct Title {
 
     const CatalogItem* find_item(const std::string& catalog, const std::string& item) const;
     const RateRule* rule_for(const std::string& call) const;
+    // The per-address rule of a call (exact name only), or nullptr.
+    const RateRule* address_rule_for(const std::string& call) const;
 };
 
 // Reads a title file. `default_id` is used when the file names no "title_id". On failure returns

@@ -1,5 +1,6 @@
 #include "engine/net/playfab.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,6 +18,12 @@ std::string& url_override() {
 
 bool is_login(const std::string& name) {
     return name == "LoginWithAndroidDeviceID" || name == "LoginWithCustomID";
+}
+
+// Calls that change the player's data: never lost to a throttled answer.
+bool is_write(const std::string& name) {
+    return name == "UpdateUserData" || name == "UpdatePlayerStatistics" ||
+           name == "UpdateUserTitleDisplayName" || name == "PurchaseItem";
 }
 
 // A managed title id is letters and digits; anything else would change the host name.
@@ -119,6 +126,7 @@ PlayFabError PlayFabClient::connection_error(std::string message) {
 void PlayFabClient::abandon_for_exit() {
     calls_.clear();
     refused_.clear();
+    retries_.clear();
     worker_.reset();
 }
 
@@ -134,20 +142,26 @@ std::optional<std::chrono::system_clock::time_point> PlayFabClient::server_now()
 }
 
 void PlayFabClient::call(const std::string& name, json request, OnSuccess ok, OnFailure fail) {
-    Pending p{name, std::move(ok), std::move(fail)};
+    if (!request.is_object()) request = json::object();
+    send(Pending{name, std::move(ok), std::move(fail), std::move(request)});
+}
+
+void PlayFabClient::send(Pending p) {
     if (config_.base_url.empty()) {
         refused_.emplace_back(std::move(p), connection_error("No backend is configured"));
         return;
     }
-    if (!request.is_object()) request = json::object();
-    if (is_login(name) && !request.contains("TitleId")) request["TitleId"] = config_.title_id;
+    const std::string& name = p.name;
+    if (is_login(name) && !p.request.contains("TitleId")) p.request["TitleId"] = config_.title_id;
     HttpRequest r;
     r.url = config_.base_url + "/Client/" + name;
     r.headers = {"Content-Type: application/json", "Accept: application/json",
                  "X-PlayFabSDK: zulan-1.0", "Expect:"};
+    // The ticket as of this send: a write sent again after a new login carries the new one.
     if (!is_login(name) && !ticket_.empty()) r.headers.push_back("X-Authorization: " + ticket_);
-    r.body = request.dump();
+    r.body = p.request.dump();
     r.timeout_ms = config_.timeout_ms;
+    if (!is_write(name)) p.request = nullptr;
     if (!worker_) worker_ = std::make_unique<HttpWorker>();
     calls_[worker_->submit(std::move(r))] = std::move(p);
 }
@@ -157,6 +171,17 @@ bool PlayFabClient::wait_for_answers(std::chrono::milliseconds timeout) {
 }
 
 void PlayFabClient::deliver() {
+    // Throttled writes whose wait is over go out again.
+    auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < retries_.size();) {
+        if (retries_[i].due > now) {
+            ++i;
+            continue;
+        }
+        Pending p = std::move(retries_[i].call);
+        retries_.erase(retries_.begin() + long(i));
+        send(std::move(p));
+    }
     // Callbacks may send new calls: take what is due first.
     auto refused = std::move(refused_);
     refused_.clear();
@@ -180,7 +205,7 @@ void PlayFabClient::deliver() {
     }
 }
 
-void PlayFabClient::finish(const std::string& name, const HttpResponse& r, const Pending& p) {
+void PlayFabClient::finish(const std::string& name, const HttpResponse& r, Pending& p) {
     auto failed = [&](const PlayFabError& e) {
         log::info("backend: {} failed: {} ({})", name, e.error.empty() ? e.message : e.error,
                   e.error_code);
@@ -195,6 +220,17 @@ void PlayFabClient::finish(const std::string& name, const HttpResponse& r, const
         !body["code"].is_number_integer())
         return failed(connection_error("Unreadable answer from server"));
     int code = body["code"].get<int>();
+    if (is_write(name) && (code == 429 || r.status == 429) && !p.request.is_null()) {
+        double wait = 2;
+        if (body.contains("retryAfterSeconds") && body["retryAfterSeconds"].is_number())
+            wait = std::clamp(body["retryAfterSeconds"].get<double>(), 0.1, 60.0);
+        log::info("backend: {} throttled; sent again in {} s", name, wait);
+        auto due = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(wait));
+        retries_.push_back({due, std::move(p)});
+        return;
+    }
     if (code != 200) {
         PlayFabError e;
         e.http_code = code;

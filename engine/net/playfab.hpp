@@ -7,6 +7,10 @@
 //
 // The client keeps the session ticket of the last successful login and sends it with every other
 // call. The ticket and device ids are never logged. No secret key exists here.
+//
+// A write the backend throttles (429, APIClientRequestRateLimitExceeded) is not a failure: it is
+// sent again once the wait the answer names (retryAfterSeconds; 2 s when it names none, at most
+// 60 s) has passed, as often as it takes, and its callback runs with the answer that ends it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -69,7 +73,8 @@ class PlayFabClient {
     void call(const std::string& name, json request, OnSuccess ok, OnFailure fail);
     // Runs the callbacks of every answer that has arrived. The main loop calls it once per frame.
     void deliver();
-    size_t pending() const { return calls_.size(); }
+    // Calls without their callback yet (those waiting to be sent again included).
+    size_t pending() const { return calls_.size() + retries_.size(); }
     // Blocks until every call sent has its answer (or no answer) ready for the next deliver();
     // true if so within the timeout. Tests use it to get each answer in the frame after its call.
     bool wait_for_answers(std::chrono::milliseconds timeout);
@@ -94,13 +99,20 @@ class PlayFabClient {
         std::string name;
         OnSuccess ok;
         OnFailure fail;
+        json request;  // kept for writes, which are sent again when throttled
     };
-    void finish(const std::string& name, const HttpResponse& r, const Pending& p);
+    struct Retry {
+        std::chrono::steady_clock::time_point due;
+        Pending call;
+    };
+    void send(Pending p);
+    void finish(const std::string& name, const HttpResponse& r, Pending& p);
 
     BackendConfig config_;
     std::unique_ptr<HttpWorker> worker_;
     std::map<uint64_t, Pending> calls_;
     std::vector<std::pair<Pending, PlayFabError>> refused_;  // failed before sending
+    std::vector<Retry> retries_;                             // throttled writes, oldest first
     std::string ticket_;
     std::string player_id_;
     std::optional<std::chrono::system_clock::time_point> server_time_;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "server/db.hpp"
 #include "tests/store/store_test_dir.hpp"
 #include "tests/support/backend_http.hpp"
 #include "tests/support/server_process.hpp"
@@ -123,6 +124,47 @@ TEST_F(Server, EveryCallButLoginNeedsAValidTicket) {
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
 }
 
+// Whatever is refused, and by whichever layer, comes back in PlayFab's envelope with its code.
+TEST_F(Server, EveryRefusalIsAnEnvelopeWithItsCode) {
+    auto me = http->login("device-1");
+    httplib::Client c("127.0.0.1", server->port());
+    c.set_read_timeout(20);
+    struct Case {
+        const char* what;
+        const char* method;
+        std::string path, body;
+        int http, error;
+    } cases[] = {
+        {"a body over 4 MB", "POST", "/Client/UpdateUserData", std::string(5 << 20, ' '), 413,
+         1068},
+        {"an unknown call", "POST", "/Client/GetEverything", "{}", 404, 1131},
+        {"an unknown path", "POST", "/Admin/x-y", "{}", 404, 1131},
+        {"a GET", "GET", "/Client/GetTime", "", 404, 1131},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        httplib::Headers h = {{"X-Authorization", me.ticket}};
+        auto res = std::string(k.method) == "GET"
+                       ? c.Get(k.path.c_str(), h)
+                       : c.Post(k.path.c_str(), h, k.body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.http);
+        auto body = json::parse(res->body, nullptr, false);
+        ASSERT_TRUE(body.is_object()) << res->body;
+        EXPECT_EQ(body.value("code", 0), k.http);
+        EXPECT_EQ(body.value("errorCode", 0), k.error);
+        EXPECT_TRUE(body.contains("error") && body.contains("errorMessage") &&
+                    body.contains("status"));
+    }
+    // Media types are compared without regard to letter case; parameters are allowed.
+    for (const char* type :
+         {"APPLICATION/JSON", "Application/Json; charset=UTF-8", "application/json ;charset=utf-8"})
+        EXPECT_EQ(http->call("GetTime", json::object(), me.ticket, type).http, 200) << type;
+    for (const char* type : {"application/jsonp", "text/json", "application/json-patch+json"})
+        EXPECT_EQ(http->call("GetTime", json::object(), me.ticket, type).error_code(), 1144)
+            << type;
+}
+
 TEST_F(Server, ErrorsReportedAsSuccessWhenAsked) {
     httplib::Client c("127.0.0.1", server->port());
     auto res =
@@ -158,6 +200,7 @@ TEST_F(Server, OnePlayerNeverReadsOrChangesAnothersPrivateData) {
 }
 
 TEST_F(Server, UserDataLimitsAndVersions) {
+    start({"--title", title_file({{"title_id", "zulan"}}).string()});  // no rate limits
     auto a = http->login("device-a");
     auto v1 = http->call("UpdateUserData", {{"Data", {{"k", "1"}}}}, a.ticket);
     auto v2 = http->call("UpdateUserData", {{"Data", {{"k", "2"}}}}, a.ticket);
@@ -165,18 +208,26 @@ TEST_F(Server, UserDataLimitsAndVersions) {
     EXPECT_GT(v2.data()["DataVersion"].get<int>(), v1.data()["DataVersion"].get<int>());
     json eleven;
     for (int i = 0; i < 11; ++i) eleven[std::to_string(i)] = "x";
+    json five_and_six = {{"Data", {{"a", "1"}, {"b", "1"}, {"c", "1"}, {"d", "1"}, {"e", "1"}}},
+                         {"KeysToRemove", {"f", "g", "h", "i", "j", "k"}}};
     struct Case {
         const char* what;
         json body;
+        int error;
     } bad[] = {
-        {"bang key", {{"Data", {{"!k", "1"}}}}},
-        {"number value", {{"Data", {{"k", 1}}}}},
-        {"eleven keys", {{"Data", eleven}}},
-        {"long value", {{"Data", {{"k", std::string(300001, 'x')}}}}},
-        {"odd permission", {{"Data", {{"k", "1"}}}, {"Permission", "Secret"}}},
+        {"bang key", {{"Data", {{"!k", "1"}}}}, 1000},
+        {"a NUL inside a key", {{"Data", {{std::string("k\0x", 3), "1"}}}}, 1000},
+        {"a control character in a removed key", {{"KeysToRemove", {"k\n1"}}}, 1000},
+        {"a key of spaces", {{"Data", {{"   ", "1"}}}}, 1000},
+        {"number value", {{"Data", {{"k", 1}}}}, 1000},
+        {"eleven keys", {{"Data", eleven}}, 1147},
+        {"eleven keys written and removed", five_and_six, 1147},
+        {"a key of 129 characters", {{"Data", {{std::string(129, 'k'), "1"}}}}, 1145},
+        {"long value", {{"Data", {{"k", std::string(300001, 'x')}}}}, 1146},
+        {"odd permission", {{"Data", {{"k", "1"}}}, {"Permission", "Secret"}}, 1000},
     };
     for (auto& c : bad)
-        EXPECT_EQ(http->call("UpdateUserData", c.body, a.ticket).error_code(), 1000) << c.what;
+        EXPECT_EQ(http->call("UpdateUserData", c.body, a.ticket).error_code(), c.error) << c.what;
     auto got = http->call("GetUserData", {{"Keys", {"k"}}}, a.ticket);
     EXPECT_EQ(got.data()["Data"]["k"]["Value"], "2");
     auto unchanged = http->call("GetUserData",
@@ -184,6 +235,18 @@ TEST_F(Server, UserDataLimitsAndVersions) {
     EXPECT_TRUE(unchanged.data()["Data"].empty());
     http->call("UpdateUserData", {{"Data", {{"k", nullptr}}}}, a.ticket);
     EXPECT_FALSE(http->call("GetUserData", json::object(), a.ticket).data()["Data"].contains("k"));
+    // At the limits: 128 characters of key (Persian letters, two bytes each), 300000 bytes.
+    std::string long_key;
+    for (int i = 0; i < 128; ++i) long_key += "ک";
+    EXPECT_EQ(
+        http->call("UpdateUserData", {{"Data", {{long_key, std::string(300000, 'x')}}}}, a.ticket)
+            .http,
+        200);
+    // Keys are trimmed of white space, as the managed backend does.
+    ASSERT_EQ(http->call("UpdateUserData", {{"Data", {{" padded ", "p"}}}}, a.ticket).http, 200);
+    EXPECT_EQ(http->call("GetUserData", {{"Keys", {"padded"}}}, a.ticket)
+                  .data()["Data"]["padded"]["Value"],
+              "p");
 }
 
 TEST_F(Server, DisplayNamesAreThreeToTwentyFiveCharactersAndUnique) {
@@ -221,6 +284,54 @@ TEST_F(Server, DisplayNamesAreThreeToTwentyFiveCharactersAndUnique) {
     http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Other"}}, a.ticket);
     EXPECT_EQ(http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Rider"}}, b.ticket).http,
               200);
+}
+
+// A name that only looks like a taken one is taken; refused characters are InvalidParams, and
+// the name shown is the cleaned one.
+TEST_F(Server, LookAlikesOfATakenNameAreTaken) {
+    auto a = http->login("device-a");
+    auto b = http->login("device-b");
+    const std::string taken = "علی رضایی";  // Persian yeh
+    auto first = http->call("UpdateUserTitleDisplayName", {{"DisplayName", taken}}, a.ticket);
+    ASSERT_EQ(first.http, 200) << first.body.dump();
+    struct Case {
+        const char* what;
+        std::string name;
+        int error;
+    } cases[] = {
+        {"Arabic yeh for Persian yeh", "علي رضايي", 1058},
+        {"a double space", "علی  رضایی", 1058},
+        {"a leading space", " علی رضایی", 1058},
+        {"a no-break space", "علی\u00a0رضایی", 1058},
+        {"a zero-width non-joiner added", "علی رضا\u200cیی", 1058},
+        {"a zero-width space", "علی\u200bرضایی", 1000},
+        {"a right-to-left override", "\u202eعلی رضایی", 1000},
+        {"a bidi isolate", "\u2067abc\u2069", 1000},
+        {"an invisible name", "\u3164\u3164\u3164", 1000},
+        {"only spaces and joiners", "   \u200c  ", 1000},
+        {"a control character", "ab\u0007c", 1000},
+    };
+    for (auto& c : cases) {
+        auto r = http->call("UpdateUserTitleDisplayName", {{"DisplayName", c.name}}, b.ticket);
+        EXPECT_EQ(r.error_code(), c.error) << c.what;
+    }
+    // Persian spelling keeps its non-joiner in the name shown; spaces are tidied; the stored
+    // name is NFC ("e" and a combining acute become one letter).
+    struct Shown {
+        std::string sent, shown;
+    } shown[] = {
+        {"  می\u200cخواهم   برم ", "می\u200cخواهم برم"},
+        {"Jose\u0301", "Jos\u00e9"},
+    };
+    for (auto& s : shown) {
+        auto r = http->call("UpdateUserTitleDisplayName", {{"DisplayName", s.sent}}, b.ticket);
+        ASSERT_EQ(r.http, 200) << r.body.dump();
+        EXPECT_EQ(r.data()["DisplayName"], s.shown);
+    }
+    // The composed and decomposed spellings are one name.
+    EXPECT_EQ(http->call("UpdateUserTitleDisplayName", {{"DisplayName", "Jos\u00e9"}}, a.ticket)
+                  .error_code(),
+              1058);
 }
 
 TEST_F(Server, LeaderboardOrdersPlayersWithNamesWhereSet) {
@@ -286,6 +397,70 @@ TEST_F(Server, LeaderboardOrdersPlayersWithNamesWhereSet) {
                          p[0].ticket)
                   .error_code(),
               1000);
+    json many = json::array();
+    for (int i = 0; i < 26; ++i)
+        many.push_back({{"StatisticName", "s" + std::to_string(i)}, {"Value", i}});
+    const json refused_updates[] = {
+        many,
+        {{{"StatisticName", std::string(51, 's')}, {"Value", 1}}},
+        {{{"StatisticName", std::string("best\0time", 9)}, {"Value", 1}}},
+    };
+    for (auto& u : refused_updates)
+        EXPECT_EQ(
+            http->call("UpdatePlayerStatistics", {{"Statistics", u}}, p[2].ticket).error_code(),
+            1000)
+            << u.dump();
+    EXPECT_EQ(
+        http->call("GetLeaderboard",
+                   {{"StatisticName", std::string(51, 's')}, {"StartPosition", 0}}, p[2].ticket)
+            .error_code(),
+        1000);
+}
+
+// Pages anywhere in a board follow the board's order (value high to low, the earlier update
+// first among equals), and a change moves a player at once.
+TEST_F(Server, PagesDeepInABoardFollowItsOrder) {
+    start({"--title",
+           title_file({{"title_id", "zulan"}, {"allow_client_statistics", true}}).string()});
+    std::vector<BackendHttp::Login> p;
+    for (int i = 0; i < 150; ++i) {
+        p.push_back(http->login("deep-" + std::to_string(i)));
+        // Values 0..74 twice: the second of each pair posted later, so placed after the first.
+        ASSERT_EQ(
+            http->call("UpdatePlayerStatistics",
+                       {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", i % 75}}}}},
+                       p[i].ticket)
+                .http,
+            200);
+    }
+    auto page = [&](int start, int count) {
+        return http
+            ->call("GetLeaderboard",
+                   {{"StatisticName", "best_time"},
+                    {"StartPosition", start},
+                    {"MaxResultsCount", count}},
+                   p[0].ticket)
+            .data()["Leaderboard"];
+    };
+    auto rows = page(120, 20);
+    ASSERT_EQ(rows.size(), 20u);
+    for (int k = 0; k < 20; ++k) {
+        int pos = 120 + k;
+        int value = 74 - pos / 2;
+        int player = pos % 2 == 0 ? value : value + 75;
+        EXPECT_EQ(rows[k]["Position"], pos);
+        EXPECT_EQ(rows[k]["StatValue"], value);
+        EXPECT_EQ(rows[k]["PlayFabId"], p[player].id) << pos;
+    }
+    EXPECT_EQ(page(145, 20).size(), 5u);
+    EXPECT_TRUE(page(150, 20).empty());
+    EXPECT_TRUE(page(1000000, 20).empty());
+    // The last player goes to the top; everyone above its old place moves down one.
+    http->call("UpdatePlayerStatistics",
+               {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", 1000}}}}}, p[0].ticket);
+    EXPECT_EQ(page(0, 1)[0]["PlayFabId"], p[0].id);
+    EXPECT_EQ(page(121, 1)[0]["PlayFabId"], rows[0]["PlayFabId"]);
+    EXPECT_EQ(page(149, 1)[0]["PlayFabId"], p[75].id);
 }
 
 TEST_F(Server, StatisticsFromClientsRefusedUnlessTheTitleAllowsThem) {
@@ -357,6 +532,34 @@ TEST_F(Server, RestartKeepsAccountsDataNamesAndBoards) {
     ASSERT_EQ(board.data()["Leaderboard"].size(), 1u);
     EXPECT_EQ(board.data()["Leaderboard"][0]["DisplayName"], "Keeper");
     EXPECT_EQ(board.data()["Leaderboard"][0]["StatValue"], 42);
+}
+
+// A database from before names were folded gets its folded forms when the server starts: of
+// two names that fold alike the first keeps its own, and look-alikes of it are taken from then on.
+TEST_F(Server, AnOlderDatabaseGetsFoldedNames) {
+    server->stop();
+    auto file = dir.path() / "old.db";
+    {
+        zs::Db db(file);
+        db.exec(R"sql(
+            CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+            INSERT INTO meta VALUES ('title_id', 'zulan');
+            CREATE TABLE players (id TEXT PRIMARY KEY, created INTEGER NOT NULL,
+                last_login INTEGER, display_name TEXT UNIQUE COLLATE NOCASE,
+                data_version INTEGER NOT NULL DEFAULT 0);
+            INSERT INTO players (id, created, display_name) VALUES ('A1', 1, 'علي');
+            INSERT INTO players (id, created, display_name) VALUES ('B2', 2, 'علی');
+        )sql");
+    }
+    ServerProcess old(file);
+    ASSERT_TRUE(old.ok()) << old.first_line();
+    BackendHttp client(old.port());
+    auto c = client.login("device-c");
+    EXPECT_EQ(
+        client.call("UpdateUserTitleDisplayName", {{"DisplayName", "علی"}}, c.ticket).error_code(),
+        1058);
+    EXPECT_EQ(client.call("UpdateUserTitleDisplayName", {{"DisplayName", "ALI"}}, c.ticket).http,
+              200);
 }
 
 // Each refusal ends the server before it listens, with its exit status (1: what it was given

@@ -20,6 +20,7 @@ class ServerProcess {
 
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& first_line() const { return first_line_; }
     // Sends SIGTERM and waits; returns the exit status (or -1).
