@@ -16,25 +16,14 @@
 #include "tests/support/backend_http.hpp"
 #include "tests/support/server_process.hpp"
 
+#include "tests/support/shell.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-// A shell command line's output and exit status.
-Result run_shell(const std::string& cmd) {
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    r.status = pclose(p);
-    return r;
-}
+using Result = zl::testkit::ShellResult;
+using zl::testkit::run_shell;
 
 Result run(const std::string& args, const std::string& env = {}) {
     return run_shell(env + std::string(ZULAN_BINARY) + " " + args + " 2>&1 </dev/null");

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/shell.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,22 +22,12 @@ const fs::path kRepo = fs::path(ZULAN_CONTENT_DIR).parent_path();
 const char* kActivity = "android/app/src/main/java/com/zulan/game/ZulanActivity.java";
 const char* kReceiver = "android/app/src/main/java/com/zulan/game/ReminderReceiver.java";
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = zl::testkit::ShellResult;
 
 Result check_android(const fs::path& root) {
     std::string cmd = (kRepo / "scripts/check-android").string() + " --root " + root.string() +
                       " 2>&1 </dev/null";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    int s = pclose(p);
-    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
+    return zl::testkit::run_shell_exit(cmd);
 }
 
 std::string read(const fs::path& p) {

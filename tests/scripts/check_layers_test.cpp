@@ -11,28 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/shell.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kRepo = fs::path(ZULAN_CONTENT_DIR).parent_path();
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = zl::testkit::ShellResult;
 
 Result check_layers(const fs::path& root) {
     std::string cmd =
         (kRepo / "scripts/check-layers").string() + " --root " + root.string() + " 2>&1 </dev/null";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    int s = pclose(p);
-    r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return r;
+    return zl::testkit::run_shell_exit(cmd);
 }
 
 TEST(CheckLayers, RepositoryKeepsItsLayers) {
