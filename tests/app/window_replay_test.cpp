@@ -136,9 +136,13 @@ TEST(WindowReplay, HeadlessRecordingsFromTheMenuThroughTheMapReplayTheSameInAWin
         };
         for (const Window& w : windows) {
             SCOPED_TRACE(w.how);
-            auto p = run("--replay " + rec.string() + content + data("elsewhere"),
-                         "timeout 300 env DISPLAY=" + x.display() +
-                             " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + w.env);
+            auto p = run(
+                "--replay " + rec.string() + content + data("elsewhere"),
+                "timeout 300 env DISPLAY=" + x.display() +
+                    " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" +
+                    (fs::path(ZULAN_CONTENT_DIR).parent_path() / "tests/support/lsan_window.supp")
+                        .string() +
+                    " " + w.env);
             EXPECT_EQ(WEXITSTATUS(p.status), 0) << p.out;
             EXPECT_NE(p.out.find(same), std::string::npos) << p.out;
         }

@@ -130,7 +130,10 @@ TEST_F(RidePause, NoPauseOnceTheRideHasEnded) {
     ASSERT_TRUE(gm.isvictory);
     h.back_key();
     h.step(1);
-    EXPECT_FALSE(gm.paused);
+    // The back key on a won ride goes on to the next scene, which may already have replaced
+    // this one: the level manager is looked up again, never kept.
+    auto* now = h.world().find_first<Gamemanager>(true);
+    EXPECT_TRUE(now == nullptr || !now->paused);
     EXPECT_FALSE(shown(h, "Panel_pause"));
 }
 
