@@ -177,11 +177,41 @@ bool GameObject::is_descendant_of(const GameObject* other) const {
     return false;
 }
 
+namespace {
+
+// The lists a walk goes through, copied onto one stack per thread: f may add or remove
+// children, so a walk goes through the list as it was when it got there, and the copies take
+// no allocation once the stack has grown to the deepest walk's size.
+std::vector<std::shared_ptr<GameObject>>& walk_stack() {
+    thread_local std::vector<std::shared_ptr<GameObject>> stack;
+    return stack;
+}
+
+}  // namespace
+
+void walk_list(const std::vector<std::shared_ptr<GameObject>>& list,
+               const std::function<bool(GameObject&)>& f) {
+    if (list.empty()) return;
+    auto& stack = walk_stack();
+    const size_t begin = stack.size();
+    stack.insert(stack.end(), list.begin(), list.end());
+    const size_t end = stack.size();
+    // Walks that f starts push above `end` and pop back to it; the stack may move meanwhile,
+    // so each entry is read by index.
+    for (size_t i = begin; i < end; ++i) {
+        GameObject* o = stack[i].get();
+        o->walk(f);
+    }
+    // One by one: an object let go here may run code that walks (the stack is whole again).
+    while (stack.size() > begin) {
+        std::shared_ptr<GameObject> last = std::move(stack.back());
+        stack.pop_back();
+    }
+}
+
 void GameObject::walk(const std::function<bool(GameObject&)>& f) {
     if (!f(*this)) return;
-    // Children may be added or removed by f; walk a copy of the list.
-    auto kids = children_;
-    for (auto& c : kids) c->walk(f);
+    walk_list(children_, f);
 }
 
 std::string GameObject::path() const {

@@ -15,6 +15,9 @@ namespace zl {
 
 class World;
 
+// What a search does after looking at an object (GameObject::search).
+enum class Search { Into, Skip, Stop };
+
 // A 2D affine transform: p' = m * p + t.
 struct Affine {
     float a = 1, b = 0, c = 0, d = 1;  // column-major 2x2: [a c; b d]
@@ -65,6 +68,11 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     bool is_descendant_of(const GameObject* other) const;
     // Depth-first, this object first, children in order. Return false from f to skip a subtree.
     void walk(const std::function<bool(GameObject&)>& f);
+    // The same order for a lookup that changes nothing: f returns Into to go on into the
+    // object's children, Skip to pass over them, Stop to end the search there (search() then
+    // returns true). Nothing is copied on the way, so f must not add, remove or move objects.
+    template <class F>
+    bool search(F&& f);
     // The path from the scene root, "a/b/c", for messages.
     std::string path() const;
 
@@ -217,6 +225,26 @@ std::vector<T*> GameObject::get_all_in_children(bool include_inactive) const {
         out.insert(out.end(), sub.begin(), sub.end());
     }
     return out;
+}
+
+// GameObject::walk over each object of a list in turn, through the list as it is now (f may
+// change it).
+void walk_list(const std::vector<std::shared_ptr<GameObject>>& list,
+               const std::function<bool(GameObject&)>& f);
+
+template <class F>
+bool GameObject::search(F&& f) {
+    switch (f(*this)) {
+        case Search::Stop:
+            return true;
+        case Search::Skip:
+            return false;
+        case Search::Into:
+            break;
+    }
+    for (const auto& c : children_)
+        if (c->search(f)) return true;
+    return false;
 }
 
 }  // namespace zl

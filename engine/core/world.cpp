@@ -148,7 +148,7 @@ uint64_t World::state_hash() {
     hs.pod(time_.time_scale);
     Random r = random_;
     hs.pod(r.next_u64());
-    walk([&](GameObject& o) {
+    search([&](GameObject& o) {
         hs.str(o.name), hs.str(o.tag), hs.pod(o.layer);
         hs.pod(o.active_self()), hs.pod(o.active_in_hierarchy());
         hs.pod(o.local_position()), hs.pod(o.local_z()), hs.pod(o.local_rotation());
@@ -157,7 +157,7 @@ uint64_t World::state_hash() {
             hs.str(c->type_name());
             hs.pod(c->enabled());
         }
-        return true;
+        return Search::Into;
     });
     if (store_) store_->hash_state(hs);
     return hs.h;
@@ -335,25 +335,25 @@ void World::notify_scene_loaded() {
 }
 
 void World::walk(const std::function<bool(GameObject&)>& f) {
-    auto roots = roots_;
-    for (auto& r : roots) r->walk(f);
+    walk_list(roots_, f);
 }
 
 size_t World::object_count() {
     size_t n = 0;
-    walk([&](GameObject&) {
+    search([&](GameObject&) {
         ++n;
-        return true;
+        return Search::Into;
     });
     return n;
 }
 
 GameObject* World::find(std::string_view name) {
     GameObject* found = nullptr;
-    walk([&](GameObject& o) {
-        if (found || !o.active_in_hierarchy()) return false;
-        if (o.name == name) found = &o;
-        return !found;
+    search([&](GameObject& o) {
+        if (!o.active_in_hierarchy()) return Search::Skip;
+        if (o.name != name) return Search::Into;
+        found = &o;
+        return Search::Stop;
     });
     if (!found) log::content_warning("object", name);
     return found;
@@ -361,10 +361,10 @@ GameObject* World::find(std::string_view name) {
 
 GameObject* World::find_including_inactive(std::string_view name) {
     GameObject* found = nullptr;
-    walk([&](GameObject& o) {
-        if (found) return false;
-        if (o.name == name) found = &o;
-        return !found;
+    search([&](GameObject& o) {
+        if (o.name != name) return Search::Into;
+        found = &o;
+        return Search::Stop;
     });
     if (!found) log::content_warning("object", name);
     return found;
@@ -372,11 +372,11 @@ GameObject* World::find_including_inactive(std::string_view name) {
 
 GameObject* World::find_with_tag(std::string_view tag, bool include_inactive) {
     GameObject* found = nullptr;
-    walk([&](GameObject& o) {
-        if (found) return false;
-        if (!include_inactive && !o.active_in_hierarchy()) return false;
-        if (o.tag == tag) found = &o;
-        return !found;
+    search([&](GameObject& o) {
+        if (!include_inactive && !o.active_in_hierarchy()) return Search::Skip;
+        if (o.tag != tag) return Search::Into;
+        found = &o;
+        return Search::Stop;
     });
     if (!found) log::content_warning("tag", tag);
     return found;
@@ -384,10 +384,10 @@ GameObject* World::find_with_tag(std::string_view tag, bool include_inactive) {
 
 std::vector<GameObject*> World::find_all_with_tag(std::string_view tag, bool include_inactive) {
     std::vector<GameObject*> out;
-    walk([&](GameObject& o) {
-        if (!include_inactive && !o.active_in_hierarchy()) return false;
+    search([&](GameObject& o) {
+        if (!include_inactive && !o.active_in_hierarchy()) return Search::Skip;
         if (o.tag == tag) out.push_back(&o);
-        return true;
+        return Search::Into;
     });
     return out;
 }

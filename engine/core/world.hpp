@@ -141,6 +141,13 @@ class World {
     GameObject* at_index_path(const std::vector<int32_t>& path) const;
     // Depth-first over every object in the scene.
     void walk(const std::function<bool(GameObject&)>& f);
+    // The same for a lookup that changes nothing (GameObject::search): true if f stopped it.
+    template <class F>
+    bool search(F&& f) {
+        for (const auto& r : roots_)
+            if (r->search(f)) return true;
+        return false;
+    }
     size_t object_count();
 
     template <class T>
@@ -214,11 +221,10 @@ class World {
 template <class T>
 T* World::find_first(bool include_inactive) {
     T* found = nullptr;
-    walk([&](GameObject& o) {
-        if (found) return false;
-        if (!include_inactive && !o.active_in_hierarchy()) return false;
-        if (auto* t = o.get<T>()) found = t;
-        return !found;
+    search([&](GameObject& o) {
+        if (!include_inactive && !o.active_in_hierarchy()) return Search::Skip;
+        found = o.get<T>();
+        return found ? Search::Stop : Search::Into;
     });
     return found;
 }
@@ -226,10 +232,10 @@ T* World::find_first(bool include_inactive) {
 template <class T>
 std::vector<T*> World::find_all(bool include_inactive) {
     std::vector<T*> out;
-    walk([&](GameObject& o) {
-        if (!include_inactive && !o.active_in_hierarchy()) return false;
+    search([&](GameObject& o) {
+        if (!include_inactive && !o.active_in_hierarchy()) return Search::Skip;
         for (auto* t : o.get_all<T>()) out.push_back(t);
-        return true;
+        return Search::Into;
     });
     return out;
 }
