@@ -278,6 +278,24 @@ void SpriteLibrary::add_sprite(const std::string& name, SDL_Surface* surface, Ve
     ++generation_;
 }
 
+void SpriteLibrary::add_sprite_drawn_on_use(const std::string& name, int w, int h,
+                                            std::function<SDL_Surface*()> draw, Vec2 pivot,
+                                            float ppu) {
+    if (w <= 0 || h <= 0 || !draw) return;
+    Page p;
+    p.draw = std::move(draw);
+    p.draw_w = w, p.draw_h = h;
+    p.version = 1;
+    pages_.push_back(std::move(p));
+    SpriteInfo info;
+    info.page = int(pages_.size()) - 1;
+    info.rect = {0, 0, w, h};
+    info.pivot = pivot;
+    info.pixels_per_unit = ppu > 0 ? ppu : 100;
+    sprites_[name] = info;
+    ++generation_;
+}
+
 const SpriteInfo* SpriteLibrary::find(std::string_view name) const {
     if (name.empty()) return nullptr;
     auto it = sprites_.find(std::string(name));
@@ -302,6 +320,10 @@ void SpriteLibrary::start_decode(Page& p) {
 }
 
 void SpriteLibrary::finish_decode(Page& p) {
+    if (p.draw) {
+        make_drawn_page(p);
+        return;
+    }
     // An in-memory page whose pixels went cannot come back.
     if (p.file.empty() && !p.pending.valid()) {
         p.failed = true;
@@ -319,6 +341,22 @@ void SpriteLibrary::finish_decode(Page& p) {
     p.surface = d.surface;
     // Read again after it was let go, the page holds the same pixels as before.
     if (p.version == 0) p.version = 1;
+    p.resident = true;
+}
+
+void SpriteLibrary::make_drawn_page(Page& p) {
+    std::function<SDL_Surface*()> draw = std::move(p.draw);
+    p.draw = nullptr;
+    SDL_Surface* s = draw();
+    if (!s || s->w != p.draw_w || s->h != p.draw_h) {
+        if (s)
+            log::error("a picture drawn in memory is {} x {} px, its sprite {} x {}", s->w, s->h,
+                       p.draw_w, p.draw_h);
+        free_surface(s);
+        p.failed = true;
+        return;
+    }
+    p.surface = s;
     p.resident = true;
 }
 
@@ -514,8 +552,9 @@ int SpriteLibrary::forget_made_pages_not_named_by(
     int count = 0;
     for (size_t i = 0; i < pages_.size(); ++i) {
         Page& p = pages_[i];
-        if (wanted[i] || !p.file.empty() || !p.surface || p.textures > 0) continue;
+        if (wanted[i] || !p.file.empty() || !(p.surface || p.draw) || p.textures > 0) continue;
         free_pixels(p);
+        p.draw = nullptr;
         p.failed = true;  // nothing to read it again from
         gone[i] = true;
         ++count;

@@ -7,6 +7,7 @@
 // the decoded copy of a page read from a file is let go (it can be read again). A scene change
 // lets go of the pages the new scene does not draw with.
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ class SpriteLibrary {
         bool resident = false;         // decoded for the scene on show (or the one loading)
         int textures = 0;              // renderers holding the pixels as a texture
         std::future<Decoded> pending;  // decoding on a worker thread
+        // Pixels made in memory when first asked for (add_sprite_drawn_on_use); empty once made.
+        std::function<SDL_Surface*()> draw;
+        int draw_w = 0, draw_h = 0;  // the size it must have
     };
 
     SpriteLibrary() = default;
@@ -75,6 +79,13 @@ class SpriteLibrary {
     // library takes ownership of the surface.
     void add_sprite(const std::string& name, SDL_Surface* surface, Vec2 pivot = {0.5f, 0.5f},
                     float pixels_per_unit = 100);
+    // A sprite of w x h pixels made in memory, drawn only when its pixels are first asked for
+    // (page_surface, a renderer's first draw of it): a run that never draws it never pays for
+    // its picture. draw must return a new surface of exactly that size (the library owns it);
+    // nullptr or another size leaves the sprite without pixels (logged).
+    void add_sprite_drawn_on_use(const std::string& name, int w, int h,
+                                 std::function<SDL_Surface*()> draw, Vec2 pivot = {0.5f, 0.5f},
+                                 float pixels_per_unit = 100);
     void clear();
 
     const SpriteInfo* find(std::string_view name) const;
@@ -149,6 +160,7 @@ class SpriteLibrary {
     // returns how many started.
     int prefetch_wanted(const std::vector<bool>& wanted);
     void finish_decode(Page& p);
+    void make_drawn_page(Page& p);
     void free_pixels(Page& p);
 
     std::unordered_map<std::string, SpriteInfo> sprites_;

@@ -32,14 +32,24 @@ SDL_Color sdl(zl::Color c) {
     return {u(c.r), u(c.g), u(c.b), u(c.a)};
 }
 
-// A copy of the bubble art, or a plain chalk card of the same proportions.
+// The size of a bubble picture: the bubble art's, or the plain card's without it.
+void bubble_size(const std::string& name, int& w, int& h) {
+    if (const zl::SpriteInfo* info = zl::SpriteLibrary::global().find(name)) {
+        w = info->rect.w, h = info->rect.h;
+        return;
+    }
+    w = kPlainW, h = kPlainH;
+}
+
+// A copy of the bubble art, or a plain chalk card of the same size when its page cannot be read.
 SDL_Surface* blank_bubble(const std::string& name) {
     zl::SpriteLibrary& lib = zl::SpriteLibrary::global();
+    int w = 0, h = 0;
+    bubble_size(name, w, h);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
     if (const zl::SpriteInfo* info = lib.find(name)) {
         if (SDL_Surface* page = lib.page_surface(info->page)) {
-            SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, info->rect.w, info->rect.h, 32,
-                                                              SDL_PIXELFORMAT_ARGB8888);
-            if (!out) return nullptr;
             SDL_Rect src = info->rect;
             SDL_SetSurfaceBlendMode(page, SDL_BLENDMODE_NONE);
             SDL_BlitSurface(page, &src, out, nullptr);
@@ -47,9 +57,7 @@ SDL_Surface* blank_bubble(const std::string& name) {
             return out;
         }
     }
-    SDL_Surface* out =
-        SDL_CreateRGBSurfaceWithFormat(0, kPlainW, kPlainH, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (out) SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0xFF, 0xF8, 0xEC, 0xFF));
+    SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0xFF, 0xF8, 0xEC, 0xFF));
     return out;
 }
 
@@ -63,23 +71,28 @@ void put(SDL_Surface* dst, const zl::text::RenderedText& t, int right, int left,
     SDL_BlitSurface(t.surface, nullptr, dst, &at);
 }
 
-}  // namespace
+// What a picture is drawn with: the behaviour's fields, kept by a picture drawn later.
+struct look {
+    std::string bubble;
+    int font_size, name_size, margin, body_height;
+    zl::Color text_color, name_color;
+};
 
-SDL_Surface* speech_bubbles::draw(const bubble_line& line) const {
-    SDL_Surface* out = blank_bubble(bubble);
+SDL_Surface* draw_with(const look& l, const bubble_line& line) {
+    SDL_Surface* out = blank_bubble(l.bubble);
     if (!out) return nullptr;
-    int left = margin, right = out->w - margin;
-    int body = std::min(body_height, out->h);
+    int left = l.margin, right = out->w - l.margin;
+    int body = std::min(l.body_height, out->h);
 
     zl::text::TextStyle name_style;
-    name_style.size_px = name_size;
+    name_style.size_px = l.name_size;
     name_style.bold = true;
-    name_style.color = sdl(name_color);
+    name_style.color = sdl(l.name_color);
     name_style.align = zl::text::Align::Right;
 
     zl::text::TextStyle style;
-    style.size_px = font_size;
-    style.color = sdl(text_color);
+    style.size_px = l.font_size;
+    style.color = sdl(l.text_color);
     style.wrap_width = std::max(1, right - left);
     style.align = zl::text::Align::Auto;
 
@@ -100,6 +113,17 @@ SDL_Surface* speech_bubbles::draw(const bubble_line& line) const {
     return out;
 }
 
+look look_of(const speech_bubbles& b) {
+    return {b.bubble,      b.font_size,  b.name_size, b.margin,
+            b.body_height, b.text_color, b.name_color};
+}
+
+}  // namespace
+
+SDL_Surface* speech_bubbles::draw(const bubble_line& line) const {
+    return draw_with(look_of(*this), line);
+}
+
 void speech_bubbles::awake() {
     zl::SpriteLibrary& lib = zl::SpriteLibrary::global();
     for (const bubble_line& line : lines) {
@@ -109,7 +133,13 @@ void speech_bubbles::awake() {
             continue;
         }
         if (lib.find(line.sprite)) continue;
-        if (SDL_Surface* s = draw(line)) lib.add_sprite(line.sprite, s, {0.5f, 0.5f});
+        // Drawn when first shown: a run that shows no picture (headless) never draws one. The
+        // picture is made from a copy of this look, whatever becomes of this object.
+        int w = 0, h = 0;
+        bubble_size(bubble, w, h);
+        lib.add_sprite_drawn_on_use(line.sprite, w, h,
+                                    [l = look_of(*this), line] { return draw_with(l, line); },
+                                    {0.5f, 0.5f});
     }
 }
 

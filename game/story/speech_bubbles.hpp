@@ -1,9 +1,10 @@
 #pragma once
-// The speech-bubble pictures of a dialogue scene, made when the scene opens: each line's Persian
-// text (and the speaker's name above it) is shaped right to left by the game's text renderer and
-// drawn into a copy of the bubble art, then added to the sprite library under the line's name,
-// where the dialogue's bubble image picks it up like any other sprite. A picture already made by
-// an earlier visit is kept.
+// The speech-bubble pictures of a dialogue scene: each line's Persian text (and the speaker's
+// name above it) is shaped right to left by the game's text renderer and drawn into a copy of
+// the bubble art. The scene opening adds each picture to the sprite library under the line's
+// name, at the bubble art's size, where the dialogue's bubble image picks it up like any other
+// sprite; its pixels are drawn when it is first shown (never, in a run that shows nothing). A
+// picture already added by an earlier visit is kept.
 #include <string>
 #include <vector>
 
