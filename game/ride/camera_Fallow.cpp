@@ -9,8 +9,12 @@
 namespace zulan {
 
 void camera_Fallow::update() {
-    zl::GameObject* p = world().find_with_tag("Player", false);
-    player = p ? p->ref() : zl::Ref<zl::GameObject>();
+    // The rider found on an earlier frame, while it is still the scene's active "Player".
+    zl::GameObject* p = player.get();
+    if (!p || !p->active_in_hierarchy() || p->tag != "Player") {
+        p = world().find_with_tag("Player", false);
+        player = p ? p->ref() : zl::Ref<zl::GameObject>();
+    }
     if (!p) return;
     zl::GameObject& me = object();
     zl::Vec2 rider = p->position();

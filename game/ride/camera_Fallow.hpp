@@ -7,7 +7,7 @@ namespace zulan {
 
 class camera_Fallow : public zl::Behaviour {
   public:
-    zl::Ref<zl::GameObject> player;  // the object tagged "Player", looked up every frame
+    zl::Ref<zl::GameObject> player;  // the active "Player" (looked up again when it is not)
     Vec3 offset;  // added to the followed position, units; z adds to the camera's z every frame
     bool vertical_falow = false;  // follow the rider's height too
     // Keeps the camera's view inside [limit_min, limit_max] (world units) when set; a view wider

@@ -37,7 +37,11 @@ void rival_marker::late_update() {
     // A ride is spawned by the level manager when it starts: look again until it is there.
     if (!rider)
         if (zl::GameObject* p = w.find_with_tag("Player", false)) rider_ = p->ref(), rider = p;
-    auto* gm = w.find_first<Gamemanager>();
+    Gamemanager* gm = gm_.get();
+    if (!gm || !gm->object().active_in_hierarchy()) {
+        gm = w.find_first<Gamemanager>();
+        gm_ = gm ? gm->ref<Gamemanager>() : zl::Ref<Gamemanager>();
+    }
     auto* me = rider ? rider->get<player>() : nullptr;
     const bool racing = rival && rider && !(gm && gm->level_over()) && !(me && me->isfall);
     const float gap = racing ? rival->position().x - rider->position().x : 0;

@@ -8,6 +8,8 @@
 
 namespace zulan {
 
+class Gamemanager;
+
 class rival_marker : public zl::Behaviour {
   public:
     std::string title = "رقیب";      // the rival's name as the player knows it
@@ -25,6 +27,7 @@ class rival_marker : public zl::Behaviour {
 
   private:
     zl::Ref<zl::GameObject> rival_, rider_;
+    zl::Ref<Gamemanager> gm_;      // the ride's, looked up again only once it is gone or inactive
     int shown_metres_ = -1000000;  // the distance on the chip now, so the text is set on change
     int shown_side_ = 2;
 };
