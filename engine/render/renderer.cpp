@@ -992,6 +992,8 @@ void Renderer::draw_ui(World& w, Vec2 screen) {
     to_screen.a = s;
     to_screen.d = -s;
     to_screen.t = {0, screen.y};
+    ui_to_screen_ = to_screen;
+    ui_screen_ = ui_screen_rect(w);
     for (auto& r : roots) draw_ui_node(*r.obj, to_screen, s, true);
 }
 
@@ -1009,6 +1011,9 @@ void Renderer::draw_ui_node(GameObject& o, const Affine& parent, float s, bool i
             m = parent * Affine::trs(p, o.local_rotation(), o.local_scale()) *
                 Affine::trs(-p, 0, {1, 1});
         }
+        // A panel's dim covers the whole screen behind it, whatever its own motion.
+        if (rt->dim.a > 0 && white_)
+            draw_rect(white_, SDL_FRect{0, 0, 1, 1}, ui_screen_, ui_to_screen_, rt->dim);
         if (auto* img = o.get<Image>(); img && img->enabled()) draw_image(*img, r, m);
         if (auto* t = o.get<Text>(); t && t->enabled()) draw_text(*t, r, m, s);
     }

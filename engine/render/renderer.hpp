@@ -198,6 +198,8 @@ class Renderer {
     text::TextRenderer* text_;
     SpriteLibrary* sprites_;
     SDL_Texture* white_ = nullptr;
+    Affine ui_to_screen_;  // canvas units to screen pixels, while the UI is drawn
+    Rect ui_screen_;       // the whole screen in canvas units, while the UI is drawn
     std::vector<SDL_Texture*> pages_;
     std::vector<uint32_t> page_versions_;
     uint64_t library_epoch_ = 0;

@@ -21,4 +21,16 @@ std::string fa_number(int64_t n) {
     return persian_digits(std::to_string(n));
 }
 
+std::string fa_decimal(int64_t units, int decimals) {
+    if (decimals <= 0) return fa_number(units);
+    decimals = decimals > 9 ? 9 : decimals;
+    uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    // The magnitude as unsigned, so the most negative value has one too.
+    const uint64_t mag = units < 0 ? 0 - uint64_t(units) : uint64_t(units);
+    std::string frac = std::to_string(mag % scale);
+    frac.insert(0, size_t(decimals) - frac.size(), '0');
+    return persian_digits((units < 0 ? "-" : "") + std::to_string(mag / scale) + "\u066b" + frac);
+}
+
 }  // namespace zl

@@ -91,7 +91,8 @@ void RectTransform::describe(Describe<RectTransform>& d) {
         .field("anchored_position", &RectTransform::anchored_position)
         .field("size_delta", &RectTransform::size_delta)
         .field("layout", &RectTransform::layout)
-        .field("bleed", &RectTransform::bleed);
+        .field("bleed", &RectTransform::bleed)
+        .field("dim", &RectTransform::dim);
 }
 
 void Canvas::describe(Describe<Canvas>& d) {

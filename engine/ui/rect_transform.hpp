@@ -34,6 +34,9 @@ class RectTransform : public Component {
     // under its canvas that should reach under a display cutout. What lies inside it is laid out
     // in it, so keep that clear of the edges.
     bool bleed = false;
+    // A panel that opens over the scene dims the whole screen behind it in this colour (drawn
+    // just before the element, under the cutouts too); fully transparent, the default: no dim.
+    Color dim{0, 0, 0, 0};
 
     // The element's rectangle in canvas units (reference resolution), laid out from the root
     // canvas down. Rotation and scale come from the object's transform.

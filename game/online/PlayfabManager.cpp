@@ -1,5 +1,8 @@
 #include "game/online/PlayfabManager.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/net/net_system.hpp"
@@ -99,19 +102,40 @@ void PlayfabManager::UpdateStatistic(zl::World& w, const std::string& stat, int 
         nullptr);
 }
 
-void PlayfabManager::LoadLeaderboards(zl::World& w, Done onSuccess, Done onFailed) {
+std::string PlayfabManager::LevelTimeStatistic(int level) {
+    return "time_score_" + std::to_string(level);
+}
+
+int PlayfabManager::LevelTimeValue(float seconds) {
+    constexpr double kDay = 24 * 3600;
+    const double s = std::clamp(double(seconds), 0.0, kDay);
+    return -int(std::lround(s * 1000));
+}
+
+void PlayfabManager::PostLevelTime(zl::World& w, int level, float seconds) {
+    if (level < 1 || level > ScoreLevels || !std::isfinite(seconds) || !(seconds > 0)) return;
+    UpdateStatistic(w, LevelTimeStatistic(level), LevelTimeValue(seconds));
+}
+
+void PlayfabManager::LoadLeaderboards(zl::World& w, const std::vector<std::string>& boards,
+                                      Done onSuccess, Done onFailed) {
     leaderboardSuccessCount = 0;
     leaderboardErrorCount = 0;
     LeaderboardData.clear();
     int generation = ++load_generation_;
+    if (boards.empty()) {
+        if (onSuccess) onSuccess();
+        return;
+    }
     auto success = std::make_shared<Done>(std::move(onSuccess));
     auto failed = std::make_shared<Done>(std::move(onFailed));
-    auto answered = [success, failed] {
-        if (leaderboardSuccessCount + leaderboardErrorCount != int(LeaderboardList.size())) return;
+    const int expected = int(boards.size());
+    auto answered = [success, failed, expected] {
+        if (leaderboardSuccessCount + leaderboardErrorCount != expected) return;
         auto& cb = leaderboardErrorCount > 0 ? *failed : *success;
         if (cb) cb();
     };
-    for (const auto& board : LeaderboardList) {
+    for (const auto& board : boards) {
         zl::net::playfab(w).call(
             "GetLeaderboard",
             {{"StatisticName", board},

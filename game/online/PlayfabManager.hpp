@@ -35,9 +35,16 @@ class PlayfabManager {
     static inline bool IsLoggedIn = false;
     // The signed-in player's id from the last login (the hub marks the player's own row by it).
     static inline std::string PlayerId;
-    static inline const std::vector<std::string> LeaderboardList = {"best_time", "high_score",
-                                                                    "total_score"};
+    // The XP statistic on the wire (its board is the hub's first).
+    static inline const std::string XpStatistic = "best_time";
+    // The statistic of score level n's best-time board, "time_score_<n>" (n = 1..20): minus the
+    // run's time in milliseconds, so the backend's descending board puts the fastest first and
+    // its title keeps each player's highest (fastest) value.
+    static std::string LevelTimeStatistic(int level);
+    // The run's time, s, as the level board's value (minus whole milliseconds, at most a day).
+    static int LevelTimeValue(float seconds);
     static constexpr int MaxLeaderboardEntries = 20;
+    static constexpr int ScoreLevels = 20;  // the score levels that have a best-time board
     static inline int leaderboardSuccessCount = 0;
     static inline int leaderboardErrorCount = 0;
     static inline std::map<std::string, std::vector<PlayerLeaderboardEntry>> LeaderboardData;
@@ -52,11 +59,15 @@ class PlayfabManager {
                       Failed onFailed);
     // Posts one statistic; the outcome is only logged.
     static void UpdateStatistic(zl::World& w, const std::string& stat, int value);
-    // Empties LeaderboardData, asks for every board at once and calls exactly one of the two
-    // callbacks when all answers are in: onFailed if any board failed. A load started while
-    // another is still waiting replaces it: the older load's answers are dropped and it never
-    // calls back.
-    static void LoadLeaderboards(zl::World& w, Done onSuccess, Done onFailed);
+    // Posts a finished score level's time to its best-time board (a level outside 1..20, or a
+    // time that is not a finite positive number, posts nothing).
+    static void PostLevelTime(zl::World& w, int level, float seconds);
+    // Empties LeaderboardData, asks for every board of `boards` at once and calls exactly one of
+    // the two callbacks when all answers are in: onFailed if any board failed (onSuccess at once
+    // for no boards). A load started while another is still waiting replaces it: the older
+    // load's answers are dropped and it never calls back.
+    static void LoadLeaderboards(zl::World& w, const std::vector<std::string>& boards,
+                                 Done onSuccess, Done onFailed);
     // The stored rows of a board (empty when it has none).
     static const std::vector<PlayerLeaderboardEntry>& GetLeaderboard(const std::string& board);
 

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/store/progress_store.hpp"
+#include "engine/text/digits.hpp"
 #include "game/online/PlayfabManager.hpp"
 #include "game/online/ScoreList.hpp"
 
@@ -15,6 +16,19 @@ void show(const zl::Ref<zl::GameObject>& o, bool on) {
     if (auto* g = o.get()) g->set_active(on);
 }
 }  // namespace
+
+std::vector<BoardInfo> SampleManager::boards_for(int levels) {
+    std::vector<BoardInfo> out = {{PlayfabManager::XpStatistic, "امتیاز تجربه", "امتیاز"}};
+    levels = std::clamp(levels, 0, PlayfabManager::ScoreLevels);
+    for (int n = 1; n <= levels; ++n)
+        out.push_back({PlayfabManager::LevelTimeStatistic(n), "رکورد مرحله " + zl::fa_number(n),
+                       "ثانیه", true});
+    return out;
+}
+
+void SampleManager::awake() {
+    leaderboardInfo = boards_for(world().store().get_int("score_level"));
+}
 
 void SampleManager::start() {
     if (world().store().has("User"))
@@ -70,8 +84,10 @@ void SampleManager::RefreshLeaderboards() {
 zl::Routine SampleManager::refresh() {
     co_await zl::next_frame();
     auto self = ref<SampleManager>();
+    std::vector<std::string> boards;
+    for (const auto& b : leaderboardInfo) boards.push_back(b.statistic);
     PlayfabManager::LoadLeaderboards(
-        world(),
+        world(), boards,
         [self] {
             if (auto* me = self.get()) me->show_current();
         },
@@ -87,7 +103,8 @@ zl::Routine SampleManager::hide_loading_later() {
 }
 
 void SampleManager::PostBestTime() {
-    PlayfabManager::UpdateStatistic(world(), "best_time", world().store().get_int("XP"));
+    PlayfabManager::UpdateStatistic(world(), PlayfabManager::XpStatistic,
+                                    world().store().get_int("XP"));
 }
 
 void SampleManager::show_current() {
@@ -96,7 +113,8 @@ void SampleManager::show_current() {
     if (!list) return;
     int row = std::clamp(currentLeaderboard, 0, int(leaderboardInfo.size()) - 1);
     const auto& b = leaderboardInfo[size_t(row)];
-    list->ShowLeaderboard(b.statistic, b.title, b.value_header);
+    list->ShowLeaderboard(b.statistic, b.title, b.value_header,
+                          b.time ? ScoreList::Values::Time : ScoreList::Values::Points);
 }
 
 void SampleManager::NextLeaderboard() {

@@ -3,14 +3,22 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/text/digits.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "game/online/Entry.hpp"
 #include "game/online/PlayfabManager.hpp"
 
 namespace zulan {
 
+std::string ScoreList::value_text(int stat_value, Values values) {
+    if (values == Values::Points) return zl::fa_number(stat_value);
+    // Minus milliseconds; a positive value (posted by hand) reads as no time at all.
+    const int64_t ms = stat_value < 0 ? -int64_t(stat_value) : 0;
+    return zl::fa_decimal((ms + 5) / 10, 2);
+}
+
 void ScoreList::ShowLeaderboard(const std::string& boardName, const std::string& boardTitle,
-                                const std::string& valueName) {
+                                const std::string& valueName, Values values) {
     for (auto& child : object().children()) world().destroy(*child);
     const auto& rows = PlayfabManager::GetLeaderboard(boardName);
     int shown = 0;
@@ -19,10 +27,10 @@ void ScoreList::ShowLeaderboard(const std::string& boardName, const std::string&
         const bool own =
             !PlayfabManager::PlayerId.empty() && e.PlayFabId == PlayfabManager::PlayerId;
         add_row({std::to_string(e.Position + 1), e.DisplayName ? *e.DisplayName : e.PlayFabId,
-                 std::to_string(e.StatValue), own},
+                 value_text(e.StatValue, values), own},
                 shown - 1);
     }
-    if (rows.empty()) add_row({emptyText, "", ""}, 0);
+    if (rows.empty()) add_row({"", emptyText, ""}, 0);  // in the wide player column
     if (auto* t = titlePanelText.get()) t->set_text(boardTitle);
     if (auto* t = headerPanelText.get()) t->set_text(valueName);
 }

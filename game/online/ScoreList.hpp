@@ -23,8 +23,13 @@ class ScoreList : public zl::Behaviour {
     // The single row of a board with no entries (the screen is Persian).
     std::string emptyText = "هنوز کسی در این جدول نیست";
 
+    // How a board's values read: points as they are, or a best-time board's minus
+    // milliseconds as positive seconds with two decimals.
+    enum class Values { Points, Time };
     void ShowLeaderboard(const std::string& boardName, const std::string& boardTitle,
-                         const std::string& valueName);
+                         const std::string& valueName, Values values = Values::Points);
+    // One value as its row shows it (Persian digits).
+    static std::string value_text(int stat_value, Values values);
     static void describe(zl::Describe<ScoreList>& d);
 
   private:

@@ -1,5 +1,7 @@
 #include "game/score/LoukLevels.hpp"
 
+#include <cmath>
+
 #include "engine/core/game_object.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/world.hpp"
@@ -7,6 +9,7 @@
 #include "engine/text/digits.hpp"
 #include "game/menu/Load_level.hpp"
 #include "game/score/border_manager.hpp"
+#include "game/score/gamemanager2.hpp"
 
 namespace zulan {
 
@@ -21,13 +24,32 @@ void LoukLevels::start() {
         zl::Button* b = levelButtons[j].get();
         if (!b) continue;
         zl::Text* label = b->object().get_in_children<zl::Text>();
-        if (int(j) < levelReached) {
+        const bool open = int(j) < levelReached;
+        if (open) {
             if (label) label->set_text(zl::fa_number(int64_t(j) + 1));
         } else {
             if (auto* img = b->object().get<zl::Image>()) img->sprite = louck;
             b->interactable = false;
             if (label) label->set_text("");
         }
+        show_record(b->object(), int(j) + 1, open);
+    }
+}
+
+void LoukLevels::show_record(zl::GameObject& button, int level, bool open) {
+    const float best = gamemanager2::best_time(world(), level);
+    const int stars = gamemanager2::best_stars(world(), level);
+    if (zl::GameObject* o = button.find_child("best")) {
+        o->set_active(open && best >= 0);
+        if (auto* t = o->get<zl::Text>(); t && best >= 0)
+            t->set_text(zl::fa_decimal(std::lround(double(best) * 10), 1));
+    }
+    if (zl::GameObject* back = button.find_child("stars_back")) back->set_active(open);
+    for (int i = 0; i < 3; ++i) {
+        zl::GameObject* o = button.find_child("star_" + std::to_string(i));
+        if (!o) continue;
+        o->set_active(open);
+        if (auto* img = o->get<zl::Image>()) img->color = i < stars ? starLit : starDim;
     }
 }
 
@@ -53,6 +75,8 @@ void LoukLevels::describe(zl::Describe<LoukLevels>& d) {
         .field("Panel_loading", &LoukLevels::Panel_loading)
         .field("levelButtons", &LoukLevels::levelButtons)
         .field("levelReached", &LoukLevels::levelReached)
+        .field("starLit", &LoukLevels::starLit)
+        .field("starDim", &LoukLevels::starDim)
         .handler("Btn_Levels", &LoukLevels::Btn_Levels)
         .handler("Load_level", &LoukLevels::Load_level);
 }

@@ -13,6 +13,7 @@
 #include "engine/store/progress_store.hpp"
 #include "engine/text/digits.hpp"
 #include "game/menu/Load_level.hpp"
+#include "game/online/PlayfabManager.hpp"
 #include "game/ride/motor_manager.hpp"
 #include "game/ride/sound_manager.hpp"
 #include "game/score/physicPlayer.hpp"
@@ -65,6 +66,14 @@ int gamemanager2::stars_for(float seconds, const std::vector<float>& targets) {
 
 std::string gamemanager2::best_key(int level) {
     return "best_score_" + std::to_string(level);
+}
+
+std::string gamemanager2::stars_key(int level) {
+    return "best_stars_" + std::to_string(level);
+}
+
+int gamemanager2::best_stars(zl::World& w, int level) {
+    return std::clamp(w.store().get_int(stars_key(level)), 0, 3);
 }
 
 float gamemanager2::best_time(zl::World& w, int level) {
@@ -236,6 +245,8 @@ void gamemanager2::show_results() {
     stars = stars_for(run_time, star_times);
     float best = best_time(w, level_);
     if (best < 0 || run_time < best) st.set_float(best_key(level_), run_time);
+    if (stars > best_stars(w, level_)) st.set_int(stars_key(level_), stars);
+    PlayfabManager::PostLevelTime(w, level_, run_time);
     zl::GameObject* panel = effect_win.get();
     if (!panel) return;
     set_text_of(panel, "results/txt_time", fa_seconds(run_time));

@@ -58,6 +58,9 @@ class gamemanager2 : public zl::Behaviour {
     // The saved best time of level n, s, or a negative number when it was never finished.
     static float best_time(zl::World& w, int level);
     static std::string best_key(int level);
+    // The most stars level n has earned (saved beside its best time), 0 when never finished.
+    static int best_stars(zl::World& w, int level);
+    static std::string stars_key(int level);
     // The rider fell (the fall detector): the continue panel follows kFallPanelDelay later.
     void Rider_fell();
     // How the level's run stands: "result: finish|crash|out_of_fuel  time: T  xp: N", or

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(DigitsTest, AsciiDigitsBecomePersianAndTheRestStays) {
@@ -23,6 +25,22 @@ TEST(DigitsTest, IntegersKeepTheirSign) {
     EXPECT_EQ(zl::fa_number(0), "۰");
     EXPECT_EQ(zl::fa_number(-42), "-۴۲");
     EXPECT_EQ(zl::fa_number(9223372036854775807LL), "۹۲۲۳۳۷۲۰۳۶۸۵۴۷۷۵۸۰۷");
+}
+
+// Fixed-point numbers: the fraction keeps its leading zeros, a value under one its zero, and the
+// sign stands before the whole number (times on the boards, seconds on the level buttons).
+TEST(DigitsTest, DecimalsKeepTheirZerosAndSign) {
+    struct Case {
+        int64_t units;
+        int decimals;
+        const char* out;
+    } cases[] = {
+        {4215, 2, "۴۲٫۱۵"},      {4205, 2, "۴۲٫۰۵"},
+        {7, 2, "۰٫۰۷"},          {0, 1, "۰٫۰"},
+        {-5, 1, "-۰٫۵"},         {421, 0, "۴۲۱"},
+        {12, 12, "۰٫۰۰۰۰۰۰۰۱۲"}, {INT64_MIN, 1, "-۹۲۲۳۳۷۲۰۳۶۸۵۴۷۷۵۸۰٫۸"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zl::fa_decimal(c.units, c.decimals), c.out) << c.units;
 }
 
 }  // namespace

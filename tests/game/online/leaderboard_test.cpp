@@ -1,8 +1,10 @@
 // The hub's leaderboard tab against the running server: the registration gate, the statistic
-// post, the three-board load and its single answer, the rows and their fallbacks, the board
-// buttons, and the display-name registration.
+// post, the board load and its single answer, the levels' best-time boards, the rows and their
+// fallbacks, the board buttons, and the display-name registration.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "engine/text/digits.hpp"
 #include "engine/text/utf8.hpp"
@@ -118,8 +120,8 @@ TEST_F(Board, EmptyBoardShowsOneRowAndAtMostTwentyRowsShow) {
     frame();
     auto r = rows();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].rank, zl::persian_digits(list->emptyText));
-    EXPECT_EQ(r[0].player, "");
+    EXPECT_EQ(r[0].rank, "");
+    EXPECT_EQ(r[0].player, list->emptyText) << "in the player column, which is wide enough";
     EXPECT_EQ(text_of("title"), "عنوان");
     EXPECT_EQ(text_of("header"), "سرستون");
 
@@ -187,6 +189,7 @@ TEST_F(Board, ThreeBoardLoadCallsBackOnceWhateverTheOrder) {
     seed({{2, ""}}, "high_score");
     seed({{3, ""}}, "total_score");
     make_account();
+    const std::vector<std::string> three = {"best_time", "high_score", "total_score"};
     struct Case {
         int delay_best, delay_high, delay_total;
         bool high_fails;
@@ -211,7 +214,7 @@ TEST_F(Board, ThreeBoardLoadCallsBackOnceWhateverTheOrder) {
                        .after_ms(c.delay_total));
         int ok = 0, failed = 0;
         PlayfabManager::LoadLeaderboards(
-            world(), [&] { ++ok; }, [&] { ++failed; });
+            world(), three, [&] { ++ok; }, [&] { ++failed; });
         EXPECT_TRUE(PlayfabManager::LeaderboardData.empty());
         ASSERT_TRUE(wall_until([&] { return ok + failed > 0; }, 5));
         wall_until([] { return false; }, 0.25);  // nothing more comes
@@ -225,23 +228,81 @@ TEST_F(Board, ThreeBoardLoadCallsBackOnceWhateverTheOrder) {
     proxy->add(zl::test::FaultRule().on("GetLeaderboard").after_ms(200));
     int first = 0, second = 0;
     PlayfabManager::LoadLeaderboards(
-        world(), [&] { ++first; }, [&] { ++first; });
+        world(), three, [&] { ++first; }, [&] { ++first; });
     frame();
     proxy->clear();
     PlayfabManager::LoadLeaderboards(
-        world(), [&] { ++second; }, [&] { ++second; });
+        world(), three, [&] { ++second; }, [&] { ++second; });
     ASSERT_TRUE(wall_until([&] { return second > 0; }, 5));
     wall_until([] { return false; }, 0.5);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(PlayfabManager::leaderboardSuccessCount, 3);
+    // No boards: done at once, nothing asked.
+    const int asked = proxy->seen("GetLeaderboard");
+    int none = 0;
+    PlayfabManager::LoadLeaderboards(
+        world(), {}, [&] { ++none; }, nullptr);
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(proxy->seen("GetLeaderboard"), asked);
+}
+
+// Beside the XP board, every open score level has a best-time board ("time_score_<n>"): the
+// finished run posts minus its milliseconds, the server keeps each player's fastest, and the hub
+// shows the fastest first as seconds under a Persian title. Nothing is posted for a level that
+// has no board or a time that is no time.
+TEST_F(Board, EachOpenLevelHasABestTimeBoardFastestFirstInSeconds) {
+    seed({{-42150, "Fast"}, {-50004, ""}}, "time_score_2");
+    make_account();
+    store().set_int("User", 1);
+    store().set_int("score_level", 2);
+    const int posts = proxy->seen("UpdatePlayerStatistics");
+    for (auto [level, seconds] : {std::pair{0, 40.0f},
+                                  {21, 40.0f},
+                                  {2, -1.0f},
+                                  {2, 0.0f},
+                                  {2, std::numeric_limits<float>::quiet_NaN()}})
+        PlayfabManager::PostLevelTime(world(), level, seconds);
+    frames(2);
+    EXPECT_EQ(proxy->seen("UpdatePlayerStatistics"), posts);
+    PlayfabManager::PostLevelTime(world(), 2, 47.0f);
+    frames(2);
+    PlayfabManager::PostLevelTime(world(), 2, 49.5f);  // slower: the board keeps 47
+    frames(2);
+    EXPECT_EQ(proxy->seen("UpdatePlayerStatistics"), posts + 2);
+
+    open_hub();
+    std::vector<std::string> stats;
+    for (auto& b : hub()->leaderboardInfo) stats.push_back(b.statistic);
+    EXPECT_EQ(stats, (std::vector<std::string>{"best_time", "time_score_1", "time_score_2"}));
+    hub()->PrevLeaderboard();
+    frame();
+    EXPECT_EQ(text_of("title"), "رکورد مرحله ۲");
+    EXPECT_EQ(text_of("header"), "ثانیه");
+    auto r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].player, "Fast");
+    EXPECT_EQ(r[0].value, "۴۲٫۱۵");
+    EXPECT_EQ(r[1].player, net().player_id());
+    EXPECT_EQ(r[1].value, "۴۷٫۰۰");
+    EXPECT_TRUE(r[1].highlighted);
+    EXPECT_EQ(r[2].value, "۵۰٫۰۰");
+    hub()->PrevLeaderboard();
+    frame();
+    EXPECT_EQ(text_of("title"), "رکورد مرحله ۱");
+    EXPECT_EQ(rows().size(), 1u) << "an empty board says so";
+    hub()->NextLeaderboard();
+    hub()->NextLeaderboard();
+    frame();
+    EXPECT_EQ(text_of("title"), "امتیاز تجربه") << "round to the XP board";
 }
 
 TEST_F(Board, OneBoardFailingShowsTheDatabasePanelAndDrawsNoBoard) {
     seed({{5, "Five"}});
     make_account();
     store().set_int("User", 1);
-    proxy->add(zl::test::FaultRule().on("GetLeaderboard").matching("total_score").answer(500));
+    store().set_int("score_level", 1);  // two boards: the XP board and level 1's times
+    proxy->add(zl::test::FaultRule().on("GetLeaderboard").matching("time_score_1").answer(500));
     open_hub();
     EXPECT_TRUE(active("error_db"));
     EXPECT_TRUE(rows().empty());

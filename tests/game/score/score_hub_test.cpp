@@ -4,16 +4,23 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/testing/layout_check.hpp"
+#include "engine/text/digits.hpp"
+#include "engine/text/text_renderer.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/game_types.hpp"
 #include "game/score/border_manager.hpp"
+#include "game/score/gamemanager2.hpp"
 #include "game/score/phisicmotor_manager.hpp"
+#include "tests/support/pinned_fonts.hpp"
 
 using namespace zl;
 
@@ -74,6 +81,67 @@ TEST_F(Hub, LevelsOpenUpToScoreLevelAndLockedOnesDoNothing) {
     EXPECT_TRUE(h.step_until([&] { return h.world().scenes().active_name() == "score_3"; }, 120) ||
                 h.world().scenes().active_name() == "menu")
         << "an open level loads its scene (a level not built yet falls back to the menu)";
+}
+
+// An open button shows the level's saved best time and its stars (lit up to the best earned);
+// an open level never finished shows three dim stars and no time; a locked one neither.
+TEST_F(Hub, OpenLevelButtonsShowTheirBestTimeAndStars) {
+    h.store().set_int("score_level", 3);
+    h.store().set_float(zulan::gamemanager2::best_key(1), 38.04f);
+    h.store().set_int(zulan::gamemanager2::stars_key(1), 3);
+    h.store().set_float(zulan::gamemanager2::best_key(2), 41.26f);
+    h.store().set_int(zulan::gamemanager2::stars_key(2), 2);
+    h.store().set_float(zulan::gamemanager2::best_key(4), 30.0f);  // locked again: not shown
+    open();
+    auto child = [&](int n, const std::string& name) {
+        return h.find("level_" + std::to_string(n))->find_child(name);
+    };
+    auto lit = [&](int n) {
+        int k = 0;
+        for (int i = 0; i < 3; ++i) {
+            GameObject* star = child(n, "star_" + std::to_string(i));
+            EXPECT_TRUE(star->active_in_hierarchy()) << n << " star " << i;
+            if (star->get<Image>()->color.a > 0.9f) ++k;
+        }
+        return k;
+    };
+    struct Case {
+        int level;
+        const char* best;  // nullptr: no time shown
+        int stars;
+    } cases[] = {{1, "۳۸٫۰", 3}, {2, "۴۱٫۳", 2}, {3, nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        GameObject* best = child(c.level, "best");
+        ASSERT_NE(best, nullptr);
+        EXPECT_EQ(best->active_in_hierarchy(), c.best != nullptr);
+        if (c.best) {
+            EXPECT_EQ(best->get<Text>()->text, c.best);
+        }
+        EXPECT_EQ(lit(c.level), c.stars);
+        EXPECT_EQ(number(c.level), fa_number(c.level)) << "the number stays the button's label";
+    }
+    EXPECT_FALSE(child(4, "best")->active_in_hierarchy());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(child(4, "star_" + std::to_string(i))->active_in_hierarchy());
+}
+
+// The records on the buttons keep to the layout rule at every screen shape: the number, the
+// stars and the time clear of each other and on their button.
+TEST_F(Hub, LevelRecordsKeepToTheLayoutRule) {
+    text::TextRenderer tr{text::TextRenderer::Limits{}, test::pinned_font_dirs()};
+    for (Vec2 screen : {Vec2{1280, 720}, Vec2{2400, 1080}, Vec2{1024, 768}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", screen.x, screen.y));
+        h.world().input().screen_size = screen;
+        h.store().set_int("score_level", 20);
+        for (int n = 1; n <= 20; ++n) {
+            h.store().set_float(zulan::gamemanager2::best_key(n), 100 + n + 0.44f);
+            h.store().set_int(zulan::gamemanager2::stars_key(n), 1 + n % 3);
+        }
+        open();
+        h.step(60);
+        for (const auto& p : testkit::layout_problems(h.world(), tr)) ADD_FAILURE() << p.describe();
+    }
 }
 
 TEST_F(Hub, ChooserListsOwnedBikesAndStoresTheChoice) {

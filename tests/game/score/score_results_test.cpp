@@ -111,6 +111,9 @@ TEST_F(Results, TheFinishPanelShowsTheRunAndStarsFromTheLevelsTimeTargets) {
     EXPECT_EQ(text("results/txt_coins"), "۲");
     EXPECT_FLOAT_EQ(h.store().get_float(zulan::gamemanager2::best_key(1)), 33.25f)
         << "a slower run keeps the best";
+    EXPECT_EQ(zulan::gamemanager2::best_stars(h.world(), 1),
+              zulan::gamemanager2::stars_for(41.26f, gm().star_times))
+        << "the stars are saved beside the best";
     EXPECT_FALSE(overlaps_bike(panel("effect_win"))) << "the panel covers the bike";
     // The bike brakes to a stop under a camera that stays on it.
     h.step(90);
@@ -132,6 +135,16 @@ TEST_F(Results, AFasterRunIsTheNewBestAndRetryKeepsTheNextLevelFromLoading) {
     EXPECT_EQ(h.world().scenes().active_index(), index) << "retry rides the same level again";
     EXPECT_TRUE(h.store().has("indexScean" + std::to_string(index))) << "the win still counts";
     EXPECT_EQ(h.store().get_int("score_level"), 1);
+}
+
+// The saved stars are the most a level has earned: a slower run never takes one away.
+TEST_F(Results, TheSavedStarsOnlyEverRise) {
+    settle();
+    h.store().set_int(zulan::gamemanager2::stars_key(1), 3);
+    gm().run_time = gm().star_times.at(1) + 5;
+    cross_line();
+    ASSERT_EQ(gm().stars, 1);
+    EXPECT_EQ(zulan::gamemanager2::best_stars(h.world(), 1), 3);
 }
 
 TEST_F(Results, ControlsHeldThroughALevelLoadWorkInTheNextLevel) {
