@@ -300,6 +300,7 @@ const char* kSynopsis =
     "       zulan --scene <index|name> --autopilot [--seed S] [--frames N]   in the window\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan ... --record FILE        write the run's input to FILE\n"
+    "       zulan --headless ... --audio-out FILE   write what a player hears to a WAV file\n"
     "       zulan [--headless] --replay FILE [--screenshot FILE]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n"
