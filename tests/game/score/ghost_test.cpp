@@ -12,9 +12,11 @@
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/platform/input_recording.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/game_types.hpp"
 #include "game/score/ScoreAutopilot.hpp"
@@ -160,6 +162,33 @@ TEST_F(Ghost, ARunHashesTheSameWithAndWithoutAGhost) {
     EXPECT_TRUE(with);
     EXPECT_FALSE(without);
     EXPECT_EQ(a, b);
+}
+
+TEST_F(Ghost, AnyRecordingRacesWithItsLabelOverItOutsideTheHash) {
+    // A rival's run (here the first run again) with the rider's name floating over its bike.
+    auto h = next_try();
+    std::optional<zl::InputReplay> rec = best_run::load(h->world(), 1);
+    ASSERT_TRUE(rec);
+    ghost* rival = ghost::add(h->world(), std::move(*rec), "رقیب");
+    ASSERT_NE(rival, nullptr);
+    h->step(90);
+    zl::GameObject* label = h->find("ghost_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->get<zl::Text>()->text, "رقیب");
+    const zl::Vec2 screen = h->world().input().screen_size;
+    const zl::Vec2 over =
+        zl::Camera::main(h->world())
+            ->world_to_screen(rival->bike->position() + zl::Vec2{0, 1.6f}, screen);
+    const zl::Vec2 at = h->screen_point_of(*label);
+    EXPECT_NEAR(at.x, over.x, 2);
+    EXPECT_GT(at.y, over.y);  // just above it
+    EXPECT_LT(at.y, over.y + 60 * zl::canvas_scale(h->world()));
+    EXPECT_GT(at.y, 0);
+    EXPECT_LT(at.y, screen.y);
+    // The same try without the rival hashes alike.
+    auto twin = next_try();
+    twin->step(90);
+    EXPECT_EQ(twin->world().state_hash(), h->world().state_hash());
 }
 
 TEST_F(Ghost, ThePausePanelSwitchesTheGhostOffAndOnAndItStaysSo) {
