@@ -222,11 +222,15 @@ class Track {
     }
     // Where a rider passes at x: the ground, a bridge's deck, the line over a jump.
     double surface(double px) const {
+        double y = ground(px);
+        bool over = false;
         for (const Span& s : no_props_)
-            if (px >= s.x0 && px <= s.x1) return std::max(ground(s.x0), ground(s.x1));
-        for (const Bridge& b : bridges_)
-            if (px >= b.x0 && px <= b.x1) return b.y;
-        return ground(px);
+            if (px >= s.x0 && px <= s.x1)
+                y = std::max({y, ground(s.x0), ground(s.x1)}), over = true;
+        if (!over)
+            for (const Bridge& b : bridges_)
+                if (px >= b.x0 && px <= b.x1) return b.y;
+        return y;
     }
     // Whether a pickup or a prop may stand at x: not on a jump, a step or in the water.
     bool clear(double px) const {
@@ -425,7 +429,7 @@ bool Expansion::piece(const json& p, const std::string& at) {
             ok = false;
         } else {
             // Read on the way up to the piece, gone once it is behind.
-            track_.caption(std::max(0.0, x0 - 25), track_.x() + 2, c.get<std::string>());
+            track_.caption(x0 - 25, track_.x() + 2, c.get<std::string>());
         }
     }
     return ok;
@@ -479,10 +483,11 @@ void Expansion::stage(json& objects, const json& theme) {
 
     json points = json::array();
     for (const auto& p : track_.points()) points.push_back(pos(p[0], p[1]));
-    const std::string ground =
-        theme.is_object() && theme.contains("ground") && theme["ground"].is_string()
-            ? theme["ground"].get<std::string>()
-            : "ground_hills";
+    // A theme whose ground is not a template (reported by the themes check) lays hills.
+    std::string ground = "ground_hills";
+    if (theme.is_object() && theme.contains("ground") && theme["ground"].is_string() &&
+        ctx_.content().find_template(theme["ground"].get<std::string>()))
+        ground = theme["ground"].get<std::string>();
     objects.push_back(
         {{"template", ground},
          {"overrides",
