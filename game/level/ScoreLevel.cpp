@@ -155,11 +155,20 @@ class Track {
         x_ += width, h_ += rise;
         no_props_.push_back({x0 - 1, x_ + 1});
     }
-    // A face up (or down) of `height`.
+    // A face up (or down) of `height`; a face up has its top edge cut back a little, so a wheel
+    // that reaches it rolls over rather than catching on the corner.
     void step(double height) {
         const double x0 = x_;
-        add(x_ + kWall, h_ + height);
-        x_ += kWall, h_ += height;
+        if (height > 0) {
+            const double cut = std::min(0.15, height / 4);
+            add(x_ + kWall, h_ + height - cut);
+            add(x_ + kWall + cut, h_ + height);
+            x_ += kWall + cut;
+        } else {
+            add(x_ + kWall, h_ + height);
+            x_ += kWall;
+        }
+        h_ += height;
         no_props_.push_back({x0 - 1, x_ + 1});
     }
     // A steep straight climb (or drop) with rounded foot and top, a point every half unit.

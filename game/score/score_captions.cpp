@@ -17,7 +17,7 @@ void score_captions::update() {
     zl::GameObject* bike = w.find_with_tag("Player", false);
     auto* gm = w.find_first<gamemanager2>();
     auto* fall = w.find_first<Losgame>();
-    const bool riding = bike && gm && !gm->won && !gm->rider_down && !gm->isads &&
+    const bool riding = bike && gm && !gm->ispused && !gm->won && !gm->rider_down && !gm->isads &&
                         !gm->empty_fule && !(fall && fall->isLosed);
     int pick = -1;
     if (riding) {

@@ -1,7 +1,8 @@
 #pragma once
 // The captions of a score level: a card over the bottom of the screen that says what the
 // stretch ahead asks of the rider. It shows the caption whose stretch holds the bike's x (the
-// first one listed where two overlap) and hides between them, after a fall and at the finish.
+// first one listed where two overlap) and hides between them, while paused, after a fall and at
+// the finish.
 #include <vector>
 
 #include "engine/core/registry.hpp"

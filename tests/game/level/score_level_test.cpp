@@ -152,7 +152,8 @@ TEST_F(ScoreLevelFile, EachPieceLaysItsGroundAndTheNextStartsWhereItEnded) {
         {{{"ramp", 6}, {"rise", 1.2}}, 6.4, 0},  // the foot of its back face
         {{{"gap", 5}}, 2.5, -6},                 // the pit's floor
         {{{"gap", 5}, {"depth", 3}, {"rise", -1}}, 2.5, -4},
-        {{{"step", 0.8}}, 0.3, 0.8},
+        {{{"step", 0.8}}, 0.3, 0.65},  // the face, its top edge cut back
+        {{{"step", 0.8}}, 0.45, 0.8},
         {{{"step", -2}}, 0.3, -2},
         {{{"climb", 8}, {"rise", 6}}, 8, 6},
         {{{"bumps", 8}, {"count", 2}, {"height", 0.6}}, 2, 0.6},  // the first crest
