@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -246,11 +247,22 @@ void gamemanager2::update() {
 
 // Keys and controller buttons held while the level loaded (gas held through the automatic load
 // of the next level) work the controls from the first frame, as if pressed now.
+// A control touched on the level's first frame, before start() wired it, is held down with
+// nobody told: it works the bike now.
 void gamemanager2::press_held_controls() {
     const zl::Input& in = world().input();
-    for (zl::Button* b : {btnmoves0.get(), btnmoves1.get(), btnrotate0.get(), btnrotate1.get()}) {
-        if (!b || b->pressed || !b->interactable || !b->object().active_in_hierarchy()) continue;
-        if ((!b->key.empty() && in.key(b->key)) || (!b->pad.empty() && in.pad(b->pad))) b->press();
+    using Press = void (gamemanager2::*)();
+    const std::pair<zl::Button*, Press> controls[] = {
+        {btnmoves0.get(), &gamemanager2::Btndown_gaz_front},
+        {btnmoves1.get(), &gamemanager2::Btndown_gaz_back},
+        {btnrotate0.get(), &gamemanager2::Btndown_rotation_front},
+        {btnrotate1.get(), &gamemanager2::Btndown_rotation_back}};
+    for (auto [b, press] : controls) {
+        if (!b || !b->interactable || !b->object().active_in_hierarchy()) continue;
+        if (b->pressed)
+            (this->*press)();
+        else if ((!b->key.empty() && in.key(b->key)) || (!b->pad.empty() && in.pad(b->pad)))
+            b->press();
     }
 }
 

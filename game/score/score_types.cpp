@@ -13,6 +13,7 @@
 #include "game/score/move_text.hpp"
 #include "game/score/phisicmotor_manager.hpp"
 #include "game/score/physicPlayer.hpp"
+#include "game/score/score_captions.hpp"
 #include "game/score/water.hpp"
 #include "game/score/wheel_effect.hpp"
 
@@ -34,6 +35,7 @@ void register_score_types(zl::Registry& r) {
     r.add<phisicmotor_manager>("phisicmotor_manager");
     r.add<border_manager>("border_manager");
     r.add<ghost>("ghost");
+    r.add<score_captions>("score_captions");
 }
 
 }  // namespace zulan

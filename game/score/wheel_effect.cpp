@@ -8,7 +8,8 @@ namespace zulan {
 
 void wheel_effect::on_collision_enter(const zl::Collision& c) {
     if (c.other_tag != "ground") return;
-    spawn_prop_effect(world(), effect, object().position() + zl::Vec2{1.5f, 1}, 0.7f);
+    spawn_prop_effect(world(), effect, object().position() + zl::Vec2{-kDustBack, -kDustDown},
+                      0.7f);
 }
 
 void wheel_effect::describe(zl::Describe<wheel_effect>& d) {

@@ -7,6 +7,9 @@ namespace zulan {
 class wheel_effect : public zl::Behaviour {
   public:
     zl::TemplateRef effect;  // dust, removed after 0.7 s
+    // Where the dust rises from the wheel's centre: behind it, down where the tyre meets the
+    // ground (the wheel's radius is 0.3).
+    static constexpr float kDustBack = 0.35f, kDustDown = 0.2f;
     void on_collision_enter(const zl::Collision& c) override;
     static void describe(zl::Describe<wheel_effect>& d);
 };

@@ -74,10 +74,6 @@ json& component_of(json& object, const std::string& type) {
     throw std::runtime_error("no component " + type);
 }
 
-json& terrain_points(json& score_level) {
-    return score_level["objects"][1]["overrides"]["."]["components"]["Terrain"]["points"];
-}
-
 struct Case {
     const char* name;
     std::function<void(const ContentCopy&)> spoil;
@@ -159,14 +155,40 @@ const Case kCases[] = {
          c.edit(kBase, [](json& j) { j["objects"][0]["components"][0]["type"] = 3; });
      },
      kBase, "/objects/0/components/0", "ride_1"},
+    // A score level written out whole is checked like any scene.
     {"score_terrain_point_out_of_order",
      [](const ContentCopy& c) {
-         c.edit("scenes/score_1.json", [](json& j) {
-             json& p = terrain_points(j);
-             p[4] = {-5, 0.5};
-         });
+         json ground = {
+             {"template", "ground_hills"},
+             {"overrides",
+              {{".",
+                {{"components",
+                  {{"Terrain",
+                    {{"points", {{-10, 0}, {0, 0}, {10, 0}, {20, 0}, {-5, 0.5}}}}}}}}}}}};
+         c.write("scenes/score_1.json", {{"format", 1}, {"objects", {ground}}});
      },
      "scenes/score_1.json", "/components/Terrain/points/4", "score_1"},
+    {"score_piece_of_no_kind",
+     [](const ContentCopy& c) {
+         c.edit("scenes/score_1.json", [](json& j) { j["pieces"][1] = {{"hop", 3}}; });
+     },
+     "scenes/score_1.json", "/pieces/1", "score_1"},
+    {"score_step_of_nothing",
+     [](const ContentCopy& c) {
+         c.edit("scenes/score_3.json", [](json& j) { j["pieces"][2] = {{"step", 0}}; });
+     },
+     "scenes/score_3.json", "/pieces/2/step", "score_3"},
+    {"score_theme_unknown",
+     [](const ContentCopy& c) {
+         c.edit("scenes/score_20.json", [](json& j) { j["theme"] = "moon"; });
+     },
+     "scenes/score_20.json", "/theme", "score_20"},
+    {"score_theme_ground_not_a_template",
+     [](const ContentCopy& c) {
+         c.edit("levels/score_themes.json",
+                [](json& j) { j["themes"]["night"]["ground"] = "ground_moon"; });
+     },
+     "levels/score_themes.json", "/themes/night/ground", "score_18"},
     {"listed_scene_without_file",
      [](const ContentCopy& c) { fs::remove(c.root / "scenes" / "score_2.json"); },
      "scenes/score_2.json", "has no file", "score_2"},

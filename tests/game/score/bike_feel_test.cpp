@@ -3,7 +3,7 @@
 // every score level: the brake stops the bike without throwing the rider over the bars, held gas
 // never loops the bike over backwards on the ground, and leaning back lifts the front wheel at
 // once, standing and at speed. Every bike of the garage rides the track; the first one every
-// level. ZULAN_FEEL_PRINT=1 prints what each ride measured.
+// level, up to its first step, gap or jump. ZULAN_FEEL_PRINT=1 prints what each ride measured.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +74,11 @@ class FeelRun {
         if (!ok_) return;
         h_.step(90);  // settles on its wheels
         terrains_ = h_.world().find_all<zl::Terrain>();
+        // A level's steps, gaps and jumps ask for more than held gas: its rides end short of the
+        // first wall (a face steeper than about 50 degrees), braking room before it.
+        if (r.scene != kTrack)
+            for (float x = 0; x < 5000 && stop_x_ > 1e8f; x += 0.1f)
+                if (std::abs(ground(x + 0.1f) - ground(x)) > 0.12f) stop_x_ = x - 8;
     }
 
     bool ok() { return ok_ && bike() && body(); }
@@ -126,13 +131,15 @@ class FeelRun {
     bool finished() {
         zulan::physicPlayer* p = player();
         return !p || h_.world().find("Panel_move") == nullptr ||
-               !h_.world().find("Panel_move")->active_in_hierarchy();
+               !h_.world().find("Panel_move")->active_in_hierarchy() ||
+               bike()->position().x >= stop_x_;
     }
 
   private:
     zl::testkit::Harness h_;
     bool ok_ = false;
     std::vector<zl::Terrain*> terrains_;
+    float stop_x_ = 1e9f;  // where a ride on a level ends
 };
 
 std::vector<Ride> rides() {
@@ -152,7 +159,7 @@ TEST_P(BikeFeel, BrakingAfterFiveSecondsOfGasStopsTheBikeNoseAbove30Down) {
     FeelRun r(GetParam());
     ASSERT_TRUE(r.ok());
     r.h().key_down("Right");
-    r.h().step(5 * kFps);
+    for (int f = 0; f < 5 * kFps && !r.finished(); ++f) r.h().step(1);
     r.h().key_up("Right");
     const float speed = r.body()->velocity().x;
     ASSERT_GT(speed, 4) << "five seconds of gas get the bike going";
