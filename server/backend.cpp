@@ -2,7 +2,9 @@
 
 #include "server/names.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -214,14 +217,20 @@ bool as_int32(const json& v, int32_t& out) {
 
 // --- the backend ---
 
-Backend::Backend(Title title, const std::filesystem::path& db_file)
-    : title_(std::move(title)), db_file_(db_file), db_(std::make_unique<Db>(db_file)) {
+namespace {
+
+// Locks held to the end of a transaction among every process on the database.
+constexpr int64_t kSchemaLock = 0x7a756c616e01;  // creating or updating the schema
+constexpr int64_t kBoardLock = 0x7a756c616e02;   // writing statistics (their change numbers)
+// A change that met another connection's change is tried again this many times.
+constexpr int kConflictTries = 5;
+
+}  // namespace
+
+Backend::Backend(Title title, const std::string& db)
+    : title_(std::move(title)), db_where_(db), db_(Db::open(db)) {
     create_schema();
-    Stmt all(*db_,
-             "SELECT s.name, s.value, s.updated, p.rowid FROM statistics s "
-             "JOIN players p ON p.id = s.player_id");
-    while (all.step())
-        boards_.apply({all.text_at(0), all.int_at(3), false, 0, 0, all.int_at(1), all.int_at(2)});
+    boards_.catch_up(*db_);
     writer_ = std::thread([this] { write_loop(); });
 }
 
@@ -237,7 +246,7 @@ Backend::~Backend() {
 Db& Backend::reader() {
     std::lock_guard lock(readers_mutex_);
     auto& db = readers_[std::this_thread::get_id()];
-    if (!db) db = std::make_unique<Db>(db_file_);
+    if (!db) db = Db::open(db_where_);
     return *db;
 }
 
@@ -264,31 +273,37 @@ void Backend::write_loop() {
             batch.swap(queue_);
         }
         try {
-            db_->exec("BEGIN IMMEDIATE");
+            db_->begin_write();
             for (WriteJob* job : batch) {
-                db_->exec("SAVEPOINT change");
-                size_t mark = board_changes_.size();
-                try {
-                    job->reply = (*job->op)(*db_);
-                    if (job->reply.status != 200) {
+                // A change that met another process's change at the same moment (PostgreSQL:
+                // a name or login taken meanwhile, a deadlock) is undone and run again; it then
+                // sees what the other committed.
+                for (int attempt = 1;; ++attempt) {
+                    db_->exec("SAVEPOINT change");
+                    bool again = false;
+                    try {
+                        job->reply = (*job->op)(*db_);
+                        if (job->reply.status != 200) db_->exec("ROLLBACK TO change");
+                    } catch (const DbError& e) {
                         db_->exec("ROLLBACK TO change");
-                        board_changes_.resize(mark);
+                        again = e.conflict && attempt < kConflictTries;
+                        if (!again) {
+                            std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
+                            job->reply = err(500, "InternalServerError", 1110,
+                                             "The server could not answer this call");
+                        }
+                    } catch (const std::exception& e) {
+                        std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
+                        db_->exec("ROLLBACK TO change");
+                        job->reply = err(500, "InternalServerError", 1110,
+                                         "The server could not answer this call");
                     }
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
-                    db_->exec("ROLLBACK TO change");
-                    board_changes_.resize(mark);
-                    job->reply = err(500, "InternalServerError", 1110,
-                                     "The server could not answer this call");
+                    db_->exec("RELEASE change");
+                    if (!again) break;
                 }
-                db_->exec("RELEASE change");
             }
             db_->exec("COMMIT");
-            // Only what is on disk reaches the boards.
-            for (auto& c : board_changes_) boards_.apply(c);
-            board_changes_.clear();
         } catch (const std::exception& e) {
-            board_changes_.clear();
             std::fprintf(stderr, "zulan-server: a commit failed: %s\n", e.what());
             try {
                 db_->exec("ROLLBACK");
@@ -298,51 +313,143 @@ void Backend::write_loop() {
                 job->reply =
                     err(500, "InternalServerError", 1110, "The server could not answer this call");
         }
+        // Only what is committed reaches the boards, before the changes are answered.
+        try {
+            boards_.catch_up(*db_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zulan-server: the boards could not catch up: %s\n", e.what());
+        }
         std::lock_guard lock(write_mutex_);
         for (WriteJob* job : batch) job->done = true;
         done_cv_.notify_all();
     }
 }
 
+namespace {
+
+// The tables on SQLite. Players are found on the boards by SQLite's own row number (rowid).
+const char* kSqliteSchema = R"sql(
+    CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS players (
+        id TEXT PRIMARY KEY,
+        created INTEGER NOT NULL,
+        last_login INTEGER,
+        display_name TEXT UNIQUE COLLATE NOCASE,
+        data_version INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE IF NOT EXISTS logins (
+        kind TEXT NOT NULL, digest TEXT NOT NULL,
+        player_id TEXT NOT NULL REFERENCES players(id),
+        PRIMARY KEY (kind, digest));
+    CREATE TABLE IF NOT EXISTS user_data (
+        player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,
+        value TEXT NOT NULL, permission TEXT NOT NULL, updated INTEGER NOT NULL,
+        PRIMARY KEY (player_id, key));
+    CREATE TABLE IF NOT EXISTS statistics (
+        player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
+        value INTEGER NOT NULL, updated INTEGER NOT NULL,
+        PRIMARY KEY (player_id, name));
+    CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
+    CREATE TABLE IF NOT EXISTS currencies (
+        player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,
+        amount INTEGER NOT NULL, PRIMARY KEY (player_id, code));
+    CREATE TABLE IF NOT EXISTS inventory (
+        instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
+        item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
+        price INTEGER NOT NULL, purchased INTEGER NOT NULL);
+)sql";
+
+// The same tables on PostgreSQL: 64-bit whole numbers, and a players' row number of their own
+// under SQLite's name. Names are unique by their folded form alone (name_key).
+const char* kPostgresSchema = R"sql(
+    CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS players (
+        rowid BIGSERIAL NOT NULL UNIQUE,
+        id TEXT PRIMARY KEY,
+        created BIGINT NOT NULL,
+        last_login BIGINT,
+        display_name TEXT,
+        data_version BIGINT NOT NULL DEFAULT 0,
+        name_key TEXT);
+    CREATE TABLE IF NOT EXISTS logins (
+        kind TEXT NOT NULL, digest TEXT NOT NULL,
+        player_id TEXT NOT NULL REFERENCES players(id),
+        PRIMARY KEY (kind, digest));
+    CREATE TABLE IF NOT EXISTS user_data (
+        player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,
+        value TEXT NOT NULL, permission TEXT NOT NULL, updated BIGINT NOT NULL,
+        PRIMARY KEY (player_id, key));
+    CREATE TABLE IF NOT EXISTS statistics (
+        player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
+        value BIGINT NOT NULL, updated BIGINT NOT NULL, seq BIGINT NOT NULL,
+        PRIMARY KEY (player_id, name));
+    CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
+    CREATE INDEX IF NOT EXISTS statistics_seq ON statistics (seq);
+    CREATE TABLE IF NOT EXISTS currencies (
+        player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,
+        amount BIGINT NOT NULL, PRIMARY KEY (player_id, code));
+    CREATE TABLE IF NOT EXISTS inventory (
+        instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
+        item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
+        price BIGINT NOT NULL, purchased BIGINT NOT NULL);
+    CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key);
+)sql";
+
+bool has_column(Db& db, const char* table, const char* column) {
+    Stmt cols(db, std::string("PRAGMA table_info(") + table + ")");
+    while (cols.step())
+        if (cols.text_at(1) == column) return true;
+    return false;
+}
+
+}  // namespace
+
+// Run by every process that opens the database, under one lock: the first makes the tables and
+// the ticket key, the others find them.
 void Backend::create_schema() {
-    db_->exec(R"sql(
-        CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-        CREATE TABLE IF NOT EXISTS players (
-            id TEXT PRIMARY KEY,
-            created INTEGER NOT NULL,
-            last_login INTEGER,
-            display_name TEXT UNIQUE COLLATE NOCASE,
-            data_version INTEGER NOT NULL DEFAULT 0);
-        CREATE TABLE IF NOT EXISTS logins (
-            kind TEXT NOT NULL, digest TEXT NOT NULL,
-            player_id TEXT NOT NULL REFERENCES players(id),
-            PRIMARY KEY (kind, digest));
-        CREATE TABLE IF NOT EXISTS user_data (
-            player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,
-            value TEXT NOT NULL, permission TEXT NOT NULL, updated INTEGER NOT NULL,
-            PRIMARY KEY (player_id, key));
-        CREATE TABLE IF NOT EXISTS statistics (
-            player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
-            value INTEGER NOT NULL, updated INTEGER NOT NULL,
-            PRIMARY KEY (player_id, name));
-        CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
-        CREATE TABLE IF NOT EXISTS currencies (
-            player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,
-            amount INTEGER NOT NULL, PRIMARY KEY (player_id, code));
-        CREATE TABLE IF NOT EXISTS inventory (
-            instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
-            item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
-            price INTEGER NOT NULL, purchased INTEGER NOT NULL);
-    )sql");
+    db_->begin_write();
+    try {
+        db_->hold_lock(kSchemaLock);
+        if (db_->kind() == Db::Kind::Postgres) {
+            db_->exec(kPostgresSchema);
+        } else {
+            db_->exec(kSqliteSchema);
+            update_sqlite_schema();
+        }
+        // One database serves one title: a database made for another title is refused, not
+        // mixed.
+        Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
+        if (get.step()) {
+            if (get.text_at(0) != title_.id)
+                throw DbError("the database belongs to title " + get.text_at(0) + ", not " +
+                              title_.id);
+        } else {
+            Stmt put(*db_, "INSERT INTO meta (key, value) VALUES ('title_id', ?)");
+            put.bind(1, title_.id).run();
+        }
+        Stmt key(*db_, "SELECT value FROM meta WHERE key = 'ticket_key'");
+        if (key.step()) {
+            ticket_key_ = key.text_at(0);
+        } else {
+            ticket_key_ = random_hex(32);
+            Stmt put(*db_, "INSERT INTO meta (key, value) VALUES ('ticket_key', ?)");
+            put.bind(1, ticket_key_).run();
+        }
+        db_->exec("COMMIT");
+    } catch (...) {
+        try {
+            db_->exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// An SQLite file from an earlier server gets what was added since.
+void Backend::update_sqlite_schema() {
     // Names are unique by their folded form (server/names.hpp). A database from before it gets
     // the column, filled from the names it holds; of two names that fold alike the first keeps
     // its key and the other is left unprotected until its player names again.
-    bool has_key = false;
-    {
-        Stmt cols(*db_, "PRAGMA table_info(players)");
-        while (cols.step()) has_key = has_key || cols.text_at(1) == "name_key";
-    }
-    if (!has_key) {
+    if (!has_column(*db_, "players", "name_key")) {
         db_->exec("ALTER TABLE players ADD COLUMN name_key TEXT");
         std::vector<std::pair<std::string, std::string>> named;
         Stmt all(*db_, "SELECT id, display_name FROM players WHERE display_name IS NOT NULL");
@@ -358,40 +465,61 @@ void Backend::create_schema() {
         }
     }
     db_->exec("CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key)");
-    // One database serves one title: a file made for another title is refused, not mixed.
-    Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
-    if (get.step()) {
-        if (get.text_at(0) != title_.id)
-            throw DbError("the database belongs to title " + get.text_at(0) + ", not " + title_.id);
-    } else {
-        Stmt put(*db_, "INSERT INTO meta (key, value) VALUES ('title_id', ?)");
-        put.bind(1, title_.id).run();
+    // Each statistic's change number, which the boards catch up by (server/boards.hpp); the
+    // statistics already there are numbered in the order they were first written.
+    if (!has_column(*db_, "statistics", "seq")) {
+        db_->exec("ALTER TABLE statistics ADD COLUMN seq INTEGER NOT NULL DEFAULT 0");
+        db_->exec("UPDATE statistics SET seq = rowid");
     }
+    db_->exec("CREATE INDEX IF NOT EXISTS statistics_seq ON statistics (seq)");
 }
 
-std::string Backend::session_player(const std::string& ticket) {
-    if (ticket.empty()) return {};
-    std::lock_guard lock(sessions_mutex_);
-    auto it = sessions_.find(ticket);
-    if (it == sessions_.end()) return {};
-    if (Clock::now() >= it->second.expires) {
-        sessions_.erase(it);
-        return {};
+namespace {
+
+std::string ticket_mac(const std::string& key, std::string_view body) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    HMAC(EVP_sha256(), key.data(), int(key.size()),
+         reinterpret_cast<const unsigned char*>(body.data()), body.size(), md, &len);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
     }
-    return it->second.player_id;
+    return out;
+}
+
+int64_t unix_seconds() {
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// A ticket is "<player>-<end, unix seconds in hex>-<random>-<HMAC-SHA256 of what precedes>".
+std::string Backend::session_player(const std::string& ticket) {
+    auto last = ticket.rfind('-');
+    if (ticket.empty() || last == std::string::npos || ticket.size() - last - 1 != 64) return {};
+    std::string_view body(ticket.data(), last);
+    std::string mac = ticket_mac(ticket_key_, body);
+    if (CRYPTO_memcmp(mac.data(), ticket.data() + last + 1, mac.size()) != 0) return {};
+    auto first = body.find('-');
+    auto second = first == std::string_view::npos ? first : body.find('-', first + 1);
+    if (second == std::string_view::npos) return {};
+    std::string end(body.substr(first + 1, second - first - 1));
+    char* stop = nullptr;
+    long long until = std::strtoll(end.c_str(), &stop, 16);
+    if (end.empty() || *stop || unix_seconds() >= until) return {};
+    return std::string(body.substr(0, first));
 }
 
 std::string Backend::new_session(const std::string& player) {
-    std::string ticket = player + "-" + random_hex(32);
-    std::lock_guard lock(sessions_mutex_);
-    auto now = Clock::now();
-    if (now >= next_prune_) {
-        for (auto it = sessions_.begin(); it != sessions_.end();)
-            it = now >= it->second.expires ? sessions_.erase(it) : std::next(it);
-        next_prune_ = now + minutes(10);
-    }
-    sessions_[ticket] = {player, now + kTicketLife};
-    return ticket;
+    char end[32];
+    std::snprintf(end, sizeof end, "%llx",
+                  static_cast<unsigned long long>(unix_seconds() +
+                                                  duration_cast<seconds>(kTicketLife).count()));
+    std::string body = player + "-" + end + "-" + random_hex(8);
+    return body + "-" + ticket_mac(ticket_key_, body);
 }
 
 bool Backend::admit(const std::string& subject, const std::string& call, int& retry_after) {
@@ -786,15 +914,21 @@ Reply Backend::purchase_item(const json& body, const std::string& player) {
         return err(400, "WrongPrice", 1053, "The price does not match the catalog");
 
     return write([&](Db& db) -> Reply {
-        Stmt bal(db, "SELECT amount FROM currencies WHERE player_id = ? AND code = ?");
-        bal.bind(1, player).bind(2, currency);
-        int64_t balance = bal.step() ? bal.int_at(0) : 0;
-        if (balance < price)
-            return err(400, "InsufficientFunds", 1059, "Insufficient funds in " + currency);
+        // Spent in one statement: two processes selling to the same player at once cannot
+        // both spend the same coins.
         Stmt pay(db,
-                 "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?) "
-                 "ON CONFLICT (player_id, code) DO UPDATE SET amount = excluded.amount");
-        pay.bind(1, player).bind(2, currency).bind(3, balance - price).run();
+                 "UPDATE currencies SET amount = amount - ? WHERE player_id = ? AND code = ? "
+                 "AND amount >= ?");
+        pay.bind(1, int64_t(price)).bind(2, player).bind(3, currency).bind(4, int64_t(price));
+        pay.run();
+        if (db.changes() == 0) {
+            if (price > 0)
+                return err(400, "InsufficientFunds", 1059, "Insufficient funds in " + currency);
+            Stmt none(db,
+                      "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, 0) "
+                      "ON CONFLICT (player_id, code) DO NOTHING");
+            none.bind(1, player).bind(2, currency).run();
+        }
         std::string instance = random_hex(8);
         for (auto& c : instance) c = char(std::toupper(static_cast<unsigned char>(c)));
         int64_t now = now_ms();
@@ -841,22 +975,19 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
         updates.emplace_back(std::move(name), v);
     }
     return write([&](Db& db) -> Reply {
+        // Statistics are written one transaction at a time among all processes: their change
+        // numbers then grow in the order they are committed (server/boards.hpp), and two
+        // processes never fold a player's values from the same old one.
+        db.hold_lock(kBoardLock);
         int64_t now = now_ms();
-        Stmt row(db, "SELECT rowid FROM players WHERE id = ?");
-        row.bind(1, player);
-        int64_t rowid = row.step() ? row.int_at(0) : 0;
         for (auto& [name, value] : updates) {
             auto agg =
                 title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
             Stmt cur(db, "SELECT value, updated FROM statistics WHERE player_id = ? AND name = ?");
             cur.bind(1, player).bind(2, name);
             int64_t next = value;
-            BoardChange change{name, rowid, false, 0, 0, 0, now};
             if (cur.step()) {
                 int64_t old = cur.int_at(0);
-                change.had = true;
-                change.old_value = old;
-                change.old_updated = cur.int_at(1);
                 switch (agg) {
                     case Aggregation::Last:
                         next = value;
@@ -874,12 +1005,11 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                 if (next == old) continue;  // an unchanged value keeps its place among equals
             }
             Stmt put(db,
-                     "INSERT INTO statistics (player_id, name, value, updated) VALUES (?, ?, ?, ?) "
+                     "INSERT INTO statistics (player_id, name, value, updated, seq) VALUES "
+                     "(?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM statistics)) "
                      "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                     "updated = excluded.updated");
+                     "updated = excluded.updated, seq = excluded.seq");
             put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
-            change.value = next;
-            board_changes_.push_back(std::move(change));
         }
         return ok(json::object());
     });
@@ -901,10 +1031,13 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
-    // The page from the board in memory, then each player's id and name by row number.
+    // The page from the board in memory, caught up with what any process committed, then each
+    // player's id and name by row number.
+    Db& db = reader();
+    boards_.catch_up(db);
     json board = json::array();
     int position = start;
-    Stmt who(reader(), "SELECT id, display_name FROM players WHERE rowid = ?");
+    Stmt who(db, "SELECT id, display_name FROM players WHERE rowid = ?");
     for (const BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {
         who.bind(1, e.player);
         if (!who.step()) {
