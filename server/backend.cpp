@@ -220,12 +220,18 @@ bool as_int32(const json& v, int32_t& out) {
 namespace {
 
 // Locks held to the end of a transaction among every process on the database.
-constexpr int64_t kSchemaLock = 0x7a756c616e01;  // creating or updating the schema
-constexpr int64_t kBoardLock = 0x7a756c616e02;   // writing statistics (their change numbers)
+constexpr int64_t kSchemaLock = 0x7a756c616e01;   // creating or updating the schema
+constexpr int64_t kBoardLock = 0x7a756c616e02;    // writing statistics (their change numbers)
+constexpr int64_t kAccountLock = 0x7a756c616e03;  // weighing a new account against its ration
 // A change that met another connection's change is tried again this many times.
 constexpr int kConflictTries = 5;
 
 }  // namespace
+
+// Thrown by group_lock for a change that is to wait for the next group.
+struct Backend::LockBusy {};
+
+namespace {}  // namespace
 
 Backend::Backend(Title title, const std::string& db)
     : title_(std::move(title)), db_where_(db), db_(Db::open(db)) {
@@ -264,17 +270,24 @@ Reply Backend::write(const std::function<Reply(Db&)>& op) {
 // a change is answered only once its commit is on disk. Each change runs in a savepoint, so a
 // refused one (an error reply, or a throw) is undone alone.
 void Backend::write_loop() {
+    // Changes put off by a lock another process held: first in the next group.
+    std::deque<WriteJob*> carried;
     for (;;) {
         std::deque<WriteJob*> batch;
         {
             std::unique_lock lock(write_mutex_);
-            write_cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (carried.empty())
+                write_cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty() && carried.empty()) return;
             batch.swap(queue_);
         }
+        batch.insert(batch.begin(), carried.begin(), carried.end());
+        carried.clear();
         try {
             db_->begin_write();
-            for (WriteJob* job : batch) {
+            for (size_t i = 0; i < batch.size(); ++i) {
+                WriteJob* job = batch[i];
+                first_in_group_ = i == 0;
                 // A change that met another process's change at the same moment (PostgreSQL:
                 // a name or login taken meanwhile, a deadlock) is undone and run again; it then
                 // sees what the other committed.
@@ -284,6 +297,9 @@ void Backend::write_loop() {
                     try {
                         job->reply = (*job->op)(*db_);
                         if (job->reply.status != 200) db_->exec("ROLLBACK TO change");
+                    } catch (const LockBusy&) {
+                        db_->exec("ROLLBACK TO change");
+                        carried.push_back(job);
                     } catch (const DbError& e) {
                         db_->exec("ROLLBACK TO change");
                         again = e.conflict && attempt < kConflictTries;
@@ -309,6 +325,7 @@ void Backend::write_loop() {
                 db_->exec("ROLLBACK");
             } catch (...) {
             }
+            carried.clear();
             for (WriteJob* job : batch)
                 job->reply =
                     err(500, "InternalServerError", 1110, "The server could not answer this call");
@@ -320,8 +337,20 @@ void Backend::write_loop() {
             std::fprintf(stderr, "zulan-server: the boards could not catch up: %s\n", e.what());
         }
         std::lock_guard lock(write_mutex_);
-        for (WriteJob* job : batch) job->done = true;
+        for (WriteJob* job : batch)
+            if (std::find(carried.begin(), carried.end(), job) == carried.end()) job->done = true;
         done_cv_.notify_all();
+    }
+}
+
+// The first change of a group waits for the lock: it holds nothing another process could be
+// waiting for. A later one only tries, and when another process holds the lock it is put off to
+// the head of the next group; so two processes' groups never wait for each other in a circle.
+void Backend::group_lock(Db& db, int64_t key) {
+    if (first_in_group_) {
+        db.hold_lock(key);
+    } else if (!db.try_lock(key)) {
+        throw LockBusy{};
     }
 }
 
@@ -356,6 +385,8 @@ const char* kSqliteSchema = R"sql(
         instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
         item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
         price INTEGER NOT NULL, purchased INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS address_buckets (
+        key TEXT PRIMARY KEY, tokens_milli INTEGER NOT NULL, at INTEGER NOT NULL);
 )sql";
 
 // The same tables on PostgreSQL: 64-bit whole numbers, and a players' row number of their own
@@ -391,6 +422,8 @@ const char* kPostgresSchema = R"sql(
         instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
         item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
         price BIGINT NOT NULL, purchased BIGINT NOT NULL);
+    CREATE TABLE IF NOT EXISTS address_buckets (
+        key TEXT PRIMARY KEY, tokens_milli BIGINT NOT NULL, at BIGINT NOT NULL);
     CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key);
 )sql";
 
@@ -576,6 +609,39 @@ bool Backend::admit_address(const std::string& address, const std::string& call,
     return true;
 }
 
+bool Backend::admit_new_account(Db& db, const std::string& address, int& retry_after) {
+    const RateRule* rule = title_.address_rule_for("CreateAccount");
+    if (!rule || address.empty()) return true;
+    // One process at a time weighs a new account (they are few; see the title's rule).
+    group_lock(db, kAccountLock);
+    int64_t now = now_ms();
+    if (now >= next_account_prune_ms_) {
+        // A bucket untouched for two hours has filled up again: the same as none.
+        Stmt prune(db, "DELETE FROM address_buckets WHERE at < ?");
+        prune.bind(1, now - 2 * 3600 * 1000).run();
+        next_account_prune_ms_ = now + 60 * 1000;
+    }
+    double rate = rule->count / rule->seconds;  // accounts per second
+    std::string key = address + "\nCreateAccount";
+    Stmt get(db, "SELECT tokens_milli, at FROM address_buckets WHERE key = ?");
+    get.bind(1, key);
+    double tokens = rule->count;
+    if (get.step())
+        tokens = std::min<double>(
+            rule->count, double(get.int_at(0)) / 1000 + double(now - get.int_at(1)) / 1000 * rate);
+    bool admitted = tokens >= 1;
+    if (admitted)
+        tokens -= 1;
+    else
+        retry_after = std::max(1, int(std::ceil((1 - tokens) / rate)));
+    Stmt put(db,
+             "INSERT INTO address_buckets (key, tokens_milli, at) VALUES (?, ?, ?) "
+             "ON CONFLICT (key) DO UPDATE SET tokens_milli = excluded.tokens_milli, "
+             "at = excluded.at");
+    put.bind(1, key).bind(2, int64_t(std::floor(tokens * 1000))).bind(3, now).run();
+    return admitted;
+}
+
 Reply Backend::throttled(int retry_after) {
     Reply reply = err(429, "APIClientRequestRateLimitExceeded", 1199,
                       "The client has exceeded the maximum API request rate and is being "
@@ -712,9 +778,10 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
             last_login = find.int_at(1);
         } else {
             if (!create) return err(400, "AccountNotFound", 1001, "User not found");
-            // New accounts per address are rationed (the title's "CreateAccount" rule).
+            // New accounts per address are rationed (the title's "CreateAccount" rule), in the
+            // database: the ration holds across every process on it.
             int retry = 0;
-            if (!admit_address(address, "CreateAccount", retry)) return throttled(retry);
+            if (!admit_new_account(db, address, retry)) return throttled(retry);
             for (;;) {
                 player = random_hex(8);
                 for (auto& c : player) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -978,7 +1045,7 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
         // Statistics are written one transaction at a time among all processes: their change
         // numbers then grow in the order they are committed (server/boards.hpp), and two
         // processes never fold a player's values from the same old one.
-        db.hold_lock(kBoardLock);
+        group_lock(db, kBoardLock);
         int64_t now = now_ms();
         for (auto& [name, value] : updates) {
             auto agg =
@@ -1031,24 +1098,16 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
-    // The page from the board in memory, caught up with what any process committed, then each
-    // player's id and name by row number.
-    Db& db = reader();
-    boards_.catch_up(db);
+    // The page from the board in memory, caught up with what any process committed, with each
+    // player's id and name.
+    boards_.catch_up(reader());
     json board = json::array();
     int position = start;
-    Stmt who(db, "SELECT id, display_name FROM players WHERE rowid = ?");
-    for (const BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {
-        who.bind(1, e.player);
-        if (!who.step()) {
-            who.reset();
-            continue;
-        }
+    for (BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {
         json row = {
-            {"PlayFabId", who.text_at(0)}, {"StatValue", e.value}, {"Position", position++}};
-        if (!who.null_at(1)) row["DisplayName"] = who.text_at(1);
+            {"PlayFabId", std::move(e.id)}, {"StatValue", e.value}, {"Position", position++}};
+        if (e.name) row["DisplayName"] = std::move(*e.name);
         board.push_back(std::move(row));
-        who.reset();
     }
     return ok({{"Leaderboard", board}, {"Version", 0}});
 }
@@ -1067,6 +1126,13 @@ Reply Backend::update_display_name(const json& body, const std::string& player) 
         if (taken.step()) return err(400, "NameNotAvailable", 1058, "Name not available");
         Stmt set(db, "UPDATE players SET display_name = ?, name_key = ? WHERE id = ?");
         set.bind(1, name.shown).bind(2, name.key).bind(3, player).run();
+        // The boards show names: the player's statistics take a new change number, and every
+        // process's boards pick the name up with them (server/boards.hpp).
+        group_lock(db, kBoardLock);
+        Stmt renumber(db,
+                      "UPDATE statistics SET seq = (SELECT COALESCE(MAX(seq), 0) + 1 FROM "
+                      "statistics) WHERE player_id = ?");
+        renumber.bind(1, player).run();
         return ok({{"DisplayName", name.shown}});
     });
 }

@@ -115,6 +115,9 @@ class Backend {
     // The same for a per-address rule (a token bucket: `count` at once, refilled over
     // `seconds`); true when there is none for the call.
     bool admit_address(const std::string& address, const std::string& call, int& retry_after);
+    // The title's "CreateAccount" rule for an address, kept in the database (address_buckets)
+    // so that it holds across processes; runs inside the login's change.
+    bool admit_new_account(Db& db, const std::string& address, int& retry_after);
     static Reply throttled(int retry_after);
     void create_schema();
     void update_sqlite_schema();
@@ -124,6 +127,11 @@ class Backend {
         Reply reply;
         bool done = false;
     };
+    // Takes a lock shared with the other processes on the database for the rest of the group
+    // (Db::hold_lock) without ever waiting in a circle with another process's group.
+    void group_lock(Db& db, int64_t key);
+    struct LockBusy;
+    bool first_in_group_ = false;  // writer thread only
     // Runs a change in the writer's next group commit; returns once it is on disk.
     Reply write(const std::function<Reply(Db&)>& op);
     void write_loop();
@@ -154,6 +162,7 @@ class Backend {
     };
     std::unordered_map<std::string, Bucket> buckets_;
     Clock::time_point next_bucket_prune_{};
+    int64_t next_account_prune_ms_ = 0;  // writer thread only
 };
 
 // A reply in PlayFab's error envelope: {"code", "status", "error", "errorCode", "errorMessage"}

@@ -9,9 +9,14 @@
 // catch_up() reads the rows changed since the last number it saw and moves them on their
 // boards. So every server process on one database keeps its own trees, and a process catches up
 // before it answers a board: a score committed by any process is on the next board read.
+// The players' ids and names come with them (a new name renumbers its player's statistics), so
+// a page is answered from memory alone.
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <tuple>
@@ -29,14 +34,17 @@ struct BoardEntry {
     int64_t value = 0;
     int64_t updated = 0;
     int64_t player = 0;  // the player's row number
+    std::string id;      // the player's PlayFabId
+    std::optional<std::string> name;
 };
 
 class Boards {
   public:
     // Moves every statistic changed since the last catch-up onto its board.
     void catch_up(Db& db);
-    // Sets a player's place on a board (a new value, or the first one).
-    void apply(const std::string& name, int64_t player, int64_t value, int64_t updated);
+    // Sets a player's place on a board (a new value, or the first one) and who the player is.
+    void apply(const std::string& name, int64_t player, int64_t value, int64_t updated,
+               const std::string& id, std::optional<std::string> shown);
     // Up to `count` entries from 0-based `start`.
     std::vector<BoardEntry> page(const std::string& name, size_t start, size_t count) const;
     size_t size(const std::string& name) const;
@@ -50,12 +58,21 @@ class Boards {
         Tree tree;
         std::unordered_map<int64_t, Key> at;  // each player's key in the tree
     };
-    void apply_locked(const std::string& name, int64_t player, int64_t value, int64_t updated);
+    void apply_locked(const std::string& name, int64_t player, int64_t value, int64_t updated,
+                      const std::string& id, std::optional<std::string> shown);
+    struct Who {
+        std::array<char, 16> id{};  // PlayFabIds are 16 characters
+        uint8_t id_size = 0;
+        bool named = false;
+        std::string name;
+    };
 
     mutable std::shared_mutex mutex_;
     std::map<std::string, Board> boards_;
+    std::unordered_map<int64_t, Who> players_;
     std::mutex catch_up_mutex_;
     int64_t seen_ = 0;  // the highest change number on the boards
+    std::chrono::steady_clock::time_point last_started_{};  // of the last catch-up
 };
 
 }  // namespace zs

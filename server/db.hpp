@@ -65,6 +65,8 @@ class Db {
     // database (PostgreSQL's advisory locks); SQLite's write transaction already excludes the
     // others, so there it does nothing.
     virtual void hold_lock(int64_t key) = 0;
+    // The same without waiting: false when another connection holds it.
+    virtual bool try_lock(int64_t key) = 0;
     virtual std::unique_ptr<StmtImpl> prepare(std::string_view sql) = 0;
 };
 
@@ -115,6 +117,7 @@ class SqliteDb : public Db {
     int64_t changes() const override;
     void begin_write() override { exec("BEGIN IMMEDIATE"); }
     void hold_lock(int64_t) override {}
+    bool try_lock(int64_t) override { return true; }
     std::unique_ptr<StmtImpl> prepare(std::string_view sql) override;
 
     std::string error() const;

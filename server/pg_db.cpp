@@ -119,6 +119,11 @@ class PgDb : public Db {
         Stmt lock(*this, "SELECT pg_advisory_xact_lock(?)");
         lock.bind(1, key).run();
     }
+    bool try_lock(int64_t key) override {
+        Stmt lock(*this, "SELECT pg_try_advisory_xact_lock(?)");
+        lock.bind(1, key);
+        return lock.step() && lock.text_at(0) == "t";
+    }
     std::unique_ptr<StmtImpl> prepare(std::string_view sql) override {
         revive();
         std::string key(sql);
