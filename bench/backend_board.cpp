@@ -61,9 +61,7 @@ int main(int argc, char** argv) {
     }
     if (postgres) {
         auto db = zs::Db::open(file);
-        db->exec(
-            "DROP TABLE IF EXISTS inventory, currencies, statistics, user_data, logins, "
-            "players, meta");
+        db->exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
     }
     { zs::Backend schema(*title, file); }
     auto t0 = Clock::now();
@@ -80,6 +78,7 @@ int main(int argc, char** argv) {
                       "floor(random() * 50001)::bigint, i, i + 1 FROM generate_series(0, ? - 1) "
                       "AS i");
         stat.bind(1, int64_t(players)).run();
+        db->exec("UPDATE counters SET value = (SELECT MAX(seq) FROM statistics)");
         db->exec("VACUUM ANALYZE");
     } else {
         zs::SqliteDb db(file);
@@ -100,6 +99,7 @@ int main(int argc, char** argv) {
             stat.bind(4, i + 1).run();
             stat.reset();
         }
+        db.exec("UPDATE counters SET value = (SELECT MAX(seq) FROM statistics)");
         db.exec("COMMIT");
     }
     std::printf("players: %ld (database made in %.1f s)\n", players, ms_since(t0) / 1000);

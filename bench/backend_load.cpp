@@ -271,9 +271,7 @@ int main(int argc, char** argv) {
         }
         db = (dir / "backend.db").string();
     } else if (zs::Db::is_postgres(db)) {
-        zs::Db::open(db)->exec(
-            "DROP TABLE IF EXISTS inventory, currencies, statistics, user_data, logins, "
-            "players, meta");
+        zs::Db::open(db)->exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
     }
     std::vector<Server> servers;
     for (int i = 0; i < processes; ++i) {

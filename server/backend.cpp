@@ -221,7 +221,6 @@ namespace {
 
 // Locks held to the end of a transaction among every process on the database.
 constexpr int64_t kSchemaLock = 0x7a756c616e01;   // creating or updating the schema
-constexpr int64_t kBoardLock = 0x7a756c616e02;    // writing statistics (their change numbers)
 constexpr int64_t kAccountLock = 0x7a756c616e03;  // weighing a new account against its ration
 // A change that met another connection's change is tried again this many times.
 constexpr int kConflictTries = 5;
@@ -283,6 +282,7 @@ void Backend::write_loop() {
         }
         batch.insert(batch.begin(), carried.begin(), carried.end());
         carried.clear();
+        statistics_written_ = false;
         try {
             db_->begin_write();
             for (size_t i = 0; i < batch.size(); ++i) {
@@ -317,6 +317,16 @@ void Backend::write_loop() {
                     db_->exec("RELEASE change");
                     if (!again) break;
                 }
+            }
+            if (statistics_written_) {
+                // The statistics of the group take the next change number. The counter's row
+                // stays locked from here to the commit, so among all processes the numbers are
+                // committed in the order they grow (server/boards.hpp); whoever holds it waits
+                // for nothing else, so no process's group can wait on it in a circle.
+                db_->exec("UPDATE counters SET value = value + 1 WHERE name = 'statistics'");
+                db_->exec(
+                    "UPDATE statistics SET seq = (SELECT value FROM counters WHERE name = "
+                    "'statistics') WHERE seq = 0");
             }
             db_->exec("COMMIT");
         } catch (const std::exception& e) {
@@ -387,6 +397,7 @@ const char* kSqliteSchema = R"sql(
         price INTEGER NOT NULL, purchased INTEGER NOT NULL);
     CREATE TABLE IF NOT EXISTS address_buckets (
         key TEXT PRIMARY KEY, tokens_milli INTEGER NOT NULL, at INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )sql";
 
 // The same tables on PostgreSQL: 64-bit whole numbers, and a players' row number of their own
@@ -424,6 +435,7 @@ const char* kPostgresSchema = R"sql(
         price BIGINT NOT NULL, purchased BIGINT NOT NULL);
     CREATE TABLE IF NOT EXISTS address_buckets (
         key TEXT PRIMARY KEY, tokens_milli BIGINT NOT NULL, at BIGINT NOT NULL);
+    CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value BIGINT NOT NULL);
     CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key);
 )sql";
 
@@ -448,6 +460,10 @@ void Backend::create_schema() {
             db_->exec(kSqliteSchema);
             update_sqlite_schema();
         }
+        // The statistics' change numbers go on from the highest there is.
+        db_->exec(
+            "INSERT INTO counters (name, value) SELECT 'statistics', COALESCE(MAX(seq), 0) "
+            "FROM statistics WHERE true ON CONFLICT (name) DO NOTHING");
         // One database serves one title: a database made for another title is refused, not
         // mixed.
         Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
@@ -1042,14 +1058,27 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
         updates.emplace_back(std::move(name), v);
     }
     return write([&](Db& db) -> Reply {
-        // Statistics are written one transaction at a time among all processes: their change
-        // numbers then grow in the order they are committed (server/boards.hpp), and two
-        // processes never fold a player's values from the same old one.
-        group_lock(db, kBoardLock);
+        // Written with change number 0; the group numbers them all at its end (write_loop).
         int64_t now = now_ms();
         for (auto& [name, value] : updates) {
             auto agg =
                 title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
+            // The row is locked first (on PostgreSQL), so two processes never fold a player's
+            // values from the same old one: the second reads what the first committed. A first
+            // value is inserted as it is; one inserted by another process at the same moment
+            // makes this change run again, to fold into it.
+            Stmt hold(db, "UPDATE statistics SET value = value WHERE player_id = ? AND name = ?");
+            hold.bind(1, player).bind(2, name).run();
+            if (db.changes() == 0) {
+                Stmt first(db,
+                           "INSERT INTO statistics (player_id, name, value, updated, seq) "
+                           "VALUES (?, ?, ?, ?, 0) ON CONFLICT (player_id, name) DO NOTHING");
+                first.bind(1, player).bind(2, name).bind(3, int64_t(value)).bind(4, now).run();
+                if (db.changes() == 0)
+                    throw DbError("a statistic first written by two changes at once", true);
+                statistics_written_ = true;
+                continue;
+            }
             Stmt cur(db, "SELECT value, updated FROM statistics WHERE player_id = ? AND name = ?");
             cur.bind(1, player).bind(2, name);
             int64_t next = value;
@@ -1073,10 +1102,11 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
             }
             Stmt put(db,
                      "INSERT INTO statistics (player_id, name, value, updated, seq) VALUES "
-                     "(?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM statistics)) "
+                     "(?, ?, ?, ?, 0) "
                      "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
                      "updated = excluded.updated, seq = excluded.seq");
             put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
+            statistics_written_ = true;
         }
         return ok(json::object());
     });
@@ -1128,11 +1158,9 @@ Reply Backend::update_display_name(const json& body, const std::string& player) 
         set.bind(1, name.shown).bind(2, name.key).bind(3, player).run();
         // The boards show names: the player's statistics take a new change number, and every
         // process's boards pick the name up with them (server/boards.hpp).
-        group_lock(db, kBoardLock);
-        Stmt renumber(db,
-                      "UPDATE statistics SET seq = (SELECT COALESCE(MAX(seq), 0) + 1 FROM "
-                      "statistics) WHERE player_id = ?");
+        Stmt renumber(db, "UPDATE statistics SET seq = 0 WHERE player_id = ?");
         renumber.bind(1, player).run();
+        statistics_written_ = true;
         return ok({{"DisplayName", name.shown}});
     });
 }

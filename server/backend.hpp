@@ -131,7 +131,8 @@ class Backend {
     // (Db::hold_lock) without ever waiting in a circle with another process's group.
     void group_lock(Db& db, int64_t key);
     struct LockBusy;
-    bool first_in_group_ = false;  // writer thread only
+    bool first_in_group_ = false;      // writer thread only
+    bool statistics_written_ = false;  // by the group being committed (writer thread only)
     // Runs a change in the writer's next group commit; returns once it is on disk.
     Reply write(const std::function<Reply(Db&)>& op);
     void write_loop();

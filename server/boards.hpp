@@ -5,7 +5,8 @@
 // then the earlier update first, then the player's row number.
 //
 // The database stays the record. Each statistic row carries a change number (seq) that only
-// grows, in commit order (statistics are written under one lock, Backend::update_statistics);
+// grows, in commit order (a group's statistics are numbered from one counter row, locked from
+// just before the group commits, Backend::write_loop);
 // catch_up() reads the rows changed since the last number it saw and moves them on their
 // boards. So every server process on one database keeps its own trees, and a process catches up
 // before it answers a board: a score committed by any process is on the next board read.

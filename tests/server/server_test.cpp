@@ -117,6 +117,24 @@ TEST_F(Server, EveryCallButLoginNeedsAValidTicket) {
         EXPECT_EQ(bad.http, 401) << c;
         EXPECT_EQ(bad.error_code(), 1100) << c;
     }
+    // A real ticket with its player, its end or its signature changed is refused: the
+    // signature covers the player and the end.
+    auto other = http->login("device-2");
+    const std::string& t = me.ticket;
+    auto first = t.find('-'), second = t.find('-', first + 1), last = t.rfind('-');
+    ASSERT_TRUE(first != std::string::npos && second != std::string::npos && last > second) << t;
+    const std::string tampered[] = {
+        other.id + t.substr(first),
+        t.substr(0, first + 1) + "7fffffff" + t.substr(second),
+        t.substr(0, t.size() - 1) + (t.back() == '0' ? "1" : "0"),
+        t.substr(0, last),
+        t + "0",
+    };
+    for (const std::string& bad : tampered) {
+        auto r = http->call("GetUserData", json::object(), bad);
+        EXPECT_EQ(r.error_code(), 1100) << bad;
+    }
+    EXPECT_EQ(http->call("GetTime", json::object(), other.ticket).http, 200);
     auto wrong_type = http->call("GetTime", json::object(), me.ticket, "text/plain");
     EXPECT_EQ(wrong_type.error_code(), 1144);
     auto garbage = http->raw("GetTime", "{not json", me.ticket);
