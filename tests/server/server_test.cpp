@@ -120,15 +120,15 @@ TEST_F(Server, EveryCallButLoginNeedsAValidTicket) {
     // A real ticket with its player, its end or its signature changed is refused: the
     // signature covers the player and the end.
     auto other = http->login("device-2");
-    const std::string& t = me.ticket;
-    auto first = t.find('-'), second = t.find('-', first + 1), last = t.rfind('-');
-    ASSERT_TRUE(first != std::string::npos && second != std::string::npos && last > second) << t;
+    const std::string& real = me.ticket;
+    auto first = real.find('-'), second = real.find('-', first + 1), last = real.rfind('-');
+    ASSERT_TRUE(first != std::string::npos && second != std::string::npos && last > second) << real;
     const std::string tampered[] = {
-        other.id + t.substr(first),
-        t.substr(0, first + 1) + "7fffffff" + t.substr(second),
-        t.substr(0, t.size() - 1) + (t.back() == '0' ? "1" : "0"),
-        t.substr(0, last),
-        t + "0",
+        other.id + real.substr(first),
+        real.substr(0, first + 1) + "7fffffff" + real.substr(second),
+        real.substr(0, real.size() - 1) + (real.back() == '0' ? "1" : "0"),
+        real.substr(0, last),
+        real + "0",
     };
     for (const std::string& bad : tampered) {
         auto r = http->call("GetUserData", json::object(), bad);

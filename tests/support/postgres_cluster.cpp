@@ -70,7 +70,7 @@ int free_port() {
     return port;
 }
 
-std::string quoted(const std::string& s) {
+std::string shell_quoted(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
@@ -126,7 +126,7 @@ bool PostgresCluster::start(std::string& why) {
         }
     }
     std::string data = folder_ + "/data";
-    if (run(quoted(bin_ + "/initdb") + " -D " + quoted(data) +
+    if (run(shell_quoted(bin_ + "/initdb") + " -D " + shell_quoted(data) +
             " -U zulan -A trust --no-sync -E UTF8 --locale=C.UTF-8") != 0) {
         why = "initdb failed in " + folder_;
         return false;
@@ -137,8 +137,8 @@ bool PostgresCluster::start(std::string& why) {
         std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
                               " -c unix_socket_directories= -c fsync=off"
                               " -c synchronous_commit=off -c max_connections=400";
-        if (run(quoted(bin_ + "/pg_ctl") + " -D " + quoted(data) + " -w -t 30 -s -l " +
-                quoted(folder_ + "/log") + " -o " + quoted(options) + " start") == 0) {
+        if (run(shell_quoted(bin_ + "/pg_ctl") + " -D " + shell_quoted(data) + " -w -t 30 -s -l " +
+                shell_quoted(folder_ + "/log") + " -o " + shell_quoted(options) + " start") == 0) {
             running_ = true;
             owner_ = getpid();
             return true;
@@ -151,7 +151,7 @@ bool PostgresCluster::start(std::string& why) {
 PostgresCluster::~PostgresCluster() {
     if (owner_ != getpid()) return;
     if (running_)
-        run(quoted(bin_ + "/pg_ctl") + " -D " + quoted(folder_ + "/data") +
+        run(shell_quoted(bin_ + "/pg_ctl") + " -D " + shell_quoted(folder_ + "/data") +
             " -w -s -m immediate stop");
     std::error_code ec;
     if (!folder_.empty()) fs::remove_all(folder_, ec);
