@@ -224,6 +224,10 @@ constexpr int64_t kSchemaLock = 0x7a756c616e01;   // creating or updating the sc
 constexpr int64_t kAccountLock = 0x7a756c616e03;  // weighing a new account against its ration
 // A change that met another connection's change is tried again this many times.
 constexpr int kConflictTries = 5;
+// How often the boards catch up with other processes' commits, and how old a catch-up a board
+// read takes as it is (older, the read catches up itself first).
+constexpr milliseconds kRefreshEvery{50};
+constexpr milliseconds kBoardMaxAge{250};
 
 }  // namespace
 
@@ -237,6 +241,7 @@ Backend::Backend(Title title, const std::string& db)
     create_schema();
     boards_.catch_up(*db_);
     writer_ = std::thread([this] { write_loop(); });
+    if (db_->kind() == Db::Kind::Postgres) refresher_ = std::thread([this] { refresh_loop(); });
 }
 
 Backend::~Backend() {
@@ -245,7 +250,29 @@ Backend::~Backend() {
         stopping_ = true;
     }
     write_cv_.notify_all();
+    refresh_cv_.notify_all();
     writer_.join();
+    if (refresher_.joinable()) refresher_.join();
+}
+
+// Other processes' commits reach this process's boards within kRefreshEvery (its own at once,
+// from the writer), so a board read never waits on the database.
+void Backend::refresh_loop() {
+    std::unique_ptr<Db> db;
+    std::unique_lock lock(write_mutex_);
+    while (!stopping_) {
+        refresh_cv_.wait_for(lock, kRefreshEvery, [this] { return stopping_; });
+        if (stopping_) break;
+        lock.unlock();
+        try {
+            if (!db) db = Db::open(db_where_);
+            boards_.catch_up(*db, kRefreshEvery / 2);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zulan-server: the boards could not catch up: %s\n", e.what());
+            db.reset();
+        }
+        lock.lock();
+    }
 }
 
 Db& Backend::reader() {
@@ -1128,9 +1155,9 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
-    // The page from the board in memory, caught up with what any process committed, with each
-    // player's id and name.
-    boards_.catch_up(reader());
+    // The page from the board in memory, with each player's id and name (caught up with what
+    // other processes committed in the background, refresh_loop).
+    boards_.catch_up(reader(), kBoardMaxAge);
     json board = json::array();
     int position = start;
     for (BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {

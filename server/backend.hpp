@@ -148,6 +148,10 @@ class Backend {
     std::deque<WriteJob*> queue_;
     bool stopping_ = false;
     std::thread writer_;
+    // On PostgreSQL, where other processes commit too: the boards catch up in the background.
+    std::thread refresher_;
+    std::condition_variable refresh_cv_;
+    void refresh_loop();
     std::mutex readers_mutex_;
     std::map<std::thread::id, std::unique_ptr<Db>> readers_;
 

@@ -6,8 +6,8 @@
 
 namespace zs {
 
-void Boards::catch_up(Db& db) {
-    auto asked = std::chrono::steady_clock::now();
+void Boards::catch_up(Db& db, std::chrono::milliseconds max_age) {
+    auto asked = std::chrono::steady_clock::now() - max_age;
     std::lock_guard one(catch_up_mutex_);
     // One that began after this was asked saw everything committed before it: enough.
     if (last_started_ > asked) return;

@@ -8,8 +8,9 @@
 // grows, in commit order (a group's statistics are numbered from one counter row, locked from
 // just before the group commits, Backend::write_loop);
 // catch_up() reads the rows changed since the last number it saw and moves them on their
-// boards. So every server process on one database keeps its own trees, and a process catches up
-// before it answers a board: a score committed by any process is on the next board read.
+// boards. So every server process on one database keeps its own trees: its own commits are on
+// them at once (the writer catches up after each), other processes' within a moment
+// (Backend::refresh_loop).
 // The players' ids and names come with them (a new name renumbers its player's statistics), so
 // a page is answered from memory alone.
 #include <array>
@@ -41,8 +42,9 @@ struct BoardEntry {
 
 class Boards {
   public:
-    // Moves every statistic changed since the last catch-up onto its board.
-    void catch_up(Db& db);
+    // Moves every statistic changed since the last catch-up onto its board; with `max_age`, only
+    // when the last catch-up began longer ago than that.
+    void catch_up(Db& db, std::chrono::milliseconds max_age = std::chrono::milliseconds(0));
     // Sets a player's place on a board (a new value, or the first one) and who the player is.
     void apply(const std::string& name, int64_t player, int64_t value, int64_t updated,
                const std::string& id, std::optional<std::string> shown);

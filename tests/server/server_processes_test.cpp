@@ -1,10 +1,12 @@
 // Several server processes on one PostgreSQL database (a private cluster the test starts): a
 // ticket made by one is good on the others, what one commits the others read at once (data,
-// names, boards), and changes to the same player through several processes at the same moment
-// neither get lost nor spend the same coins twice.
+// names) or within a moment (boards, which each process catches up every 50 ms), and changes to the
+// same player through several processes at the same moment neither get lost nor spend the same
+// coins twice.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -47,6 +49,20 @@ struct ServerProcesses : ::testing::Test {
 };
 
 // A title without rate limits, so that the races below are not throttled.
+// The board as `c` shows it once its first row is `first` (other processes' scores reach a
+// process's boards within a moment), or as it is after two seconds.
+json board_once(BackendHttp& c, const std::string& ticket, const std::string& first) {
+    json board;
+    for (int i = 0; i < 100; ++i) {
+        board = c.call("GetLeaderboard", {{"StatisticName", "high_score"}, {"StartPosition", 0}},
+                       ticket)
+                    .data()["Leaderboard"];
+        if (board.is_array() && !board.empty() && board[0]["PlayFabId"] == first) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return board;
+}
+
 json open_title() {
     return {
         {"allow_client_statistics", true},
@@ -79,7 +95,7 @@ TEST_F(ServerProcesses, TicketsDataNamesAndBoardsHoldOnEveryProcess) {
                   .error_code(),
               1058);
 
-    // A score posted on one process is on the other's board at the next read, in order.
+    // A score posted on one process is on the other's board, in order.
     const std::pair<BackendHttp*, int> posts[] = {{&a, 30}, {&b, 50}, {&a, 40}};
     std::vector<BackendHttp::Login> players = {me, other, a.login("device-3")};
     for (size_t i = 0; i < players.size(); ++i)
@@ -92,12 +108,11 @@ TEST_F(ServerProcesses, TicketsDataNamesAndBoardsHoldOnEveryProcess) {
                       .http,
                   200);
     for (BackendHttp* c : {&a, &b}) {
-        auto board = c->call("GetLeaderboard",
-                             {{"StatisticName", "high_score"}, {"StartPosition", 0}}, me.ticket);
-        ASSERT_EQ(board.data()["Leaderboard"].size(), 3u);
-        EXPECT_EQ(board.data()["Leaderboard"][0]["PlayFabId"], other.id);
-        EXPECT_EQ(board.data()["Leaderboard"][1]["PlayFabId"], players[2].id);
-        EXPECT_EQ(board.data()["Leaderboard"][2]["DisplayName"], "Keeper");
+        json board = board_once(*c, me.ticket, other.id);
+        ASSERT_EQ(board.size(), 3u);
+        EXPECT_EQ(board[0]["PlayFabId"], other.id);
+        EXPECT_EQ(board[1]["PlayFabId"], players[2].id);
+        EXPECT_EQ(board[2]["DisplayName"], "Keeper");
     }
     // A better score moves the player on the other process's board too.
     ASSERT_EQ(
@@ -105,11 +120,11 @@ TEST_F(ServerProcesses, TicketsDataNamesAndBoardsHoldOnEveryProcess) {
                {{"Statistics", {{{"StatisticName", "high_score"}, {"Value", 60}}}}}, me.ticket)
             .http,
         200);
-    auto board = a.call("GetLeaderboard", {{"StatisticName", "high_score"}, {"StartPosition", 0}},
-                        me.ticket);
-    ASSERT_EQ(board.data()["Leaderboard"].size(), 3u);
-    EXPECT_EQ(board.data()["Leaderboard"][0]["PlayFabId"], me.id);
-    EXPECT_EQ(board.data()["Leaderboard"][0]["StatValue"], 60);
+    json board = board_once(a, me.ticket, me.id);
+    ASSERT_EQ(board.size(), 3u);
+    EXPECT_EQ(board[0]["PlayFabId"], me.id);
+    EXPECT_EQ(board[0]["StatValue"], 60);
+    EXPECT_EQ(board[0]["DisplayName"], "Keeper");
 
     // The ticket outlives the process that made it.
     EXPECT_EQ(servers[0]->stop(), 0);
@@ -150,10 +165,19 @@ TEST_F(ServerProcesses, RacesThroughSeveralProcessesLoseNothing) {
     EXPECT_EQ(added, 40);
     for (auto& id : ids) EXPECT_EQ(id, ids[0]);
     EXPECT_FALSE(ids[0].empty());
-    auto board = client(3).call(
-        "GetLeaderboard", {{"StatisticName", "total_score"}, {"StartPosition", 0}}, me.ticket);
-    ASSERT_EQ(board.data()["Leaderboard"].size(), 1u);
-    EXPECT_EQ(board.data()["Leaderboard"][0]["StatValue"], 40);
+    // Every process's board comes to the sum of all forty.
+    for (size_t p = 0; p < 4; ++p) {
+        json seen;
+        for (int i = 0; i < 100 && seen != 40; ++i) {
+            auto r =
+                client(p).call("GetLeaderboard",
+                               {{"StatisticName", "total_score"}, {"StartPosition", 0}}, me.ticket);
+            seen = r.data()["Leaderboard"].size() == 1 ? r.data()["Leaderboard"][0]["StatValue"]
+                                                       : json();
+            if (seen != 40) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(seen, 40) << "process " << p;
+    }
 }
 
 // The ration of new accounts per address is kept in the database: spread over two processes, an
