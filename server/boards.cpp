@@ -6,12 +6,24 @@
 
 namespace zs {
 
+namespace {
+
+int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 void Boards::catch_up(Db& db, std::chrono::milliseconds max_age) {
-    auto asked = std::chrono::steady_clock::now() - max_age;
-    std::lock_guard one(catch_up_mutex_);
+    int64_t asked =
+        steady_ns() - std::chrono::duration_cast<std::chrono::nanoseconds>(max_age).count();
     // One that began after this was asked saw everything committed before it: enough.
     if (last_started_ > asked) return;
-    last_started_ = std::chrono::steady_clock::now();
+    std::lock_guard one(catch_up_mutex_);
+    if (last_started_ > asked) return;
+    last_started_ = steady_ns();
     Stmt changed(db,
                  "SELECT s.name, s.value, s.updated, p.rowid, s.seq, p.id, p.display_name "
                  "FROM statistics s JOIN players p ON p.id = s.player_id WHERE s.seq > ? "

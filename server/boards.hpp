@@ -14,7 +14,9 @@
 // The players' ids and names come with them (a new name renumbers its player's statistics), so
 // a page is answered from memory alone.
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -75,7 +77,9 @@ class Boards {
     std::unordered_map<int64_t, Who> players_;
     std::mutex catch_up_mutex_;
     int64_t seen_ = 0;  // the highest change number on the boards
-    std::chrono::steady_clock::time_point last_started_{};  // of the last catch-up
+    // When the last catch-up began (steady clock, nanoseconds): a board read that finds it
+    // recent enough goes on without waiting for one in flight.
+    std::atomic<int64_t> last_started_{INT64_MIN};
 };
 
 }  // namespace zs
