@@ -345,7 +345,9 @@ int main(int argc, char** argv) {
         requests += p.requests;
         errors += p.errors;
     }
-    // Every player's last write, read back.
+    // Every player's last write, read back (through the first process, whose boards take other
+    // processes' commits within 50 ms: waited for first).
+    if (processes > 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int mismatches = 0;
     Caller check(server.port);
     std::map<std::string, int> board;
