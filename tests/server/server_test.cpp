@@ -586,6 +586,51 @@ TEST_F(Server, AnOlderDatabaseGetsFoldedNames) {
               200);
 }
 
+// A database from before the boards followed change numbers: its scores are on the boards when
+// the server starts, and scores posted after that take their places among them.
+TEST_F(Server, AnOlderDatabaseKeepsItsBoards) {
+    if (postgres_tests()) GTEST_SKIP() << "an SQLite file from an earlier server";
+    server->stop();
+    auto file = dir.path() / "old_boards.db";
+    {
+        zs::SqliteDb db(file);
+        db.exec(R"sql(
+            CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+            INSERT INTO meta VALUES ('title_id', 'zulan');
+            CREATE TABLE players (id TEXT PRIMARY KEY, created INTEGER NOT NULL,
+                last_login INTEGER, display_name TEXT UNIQUE COLLATE NOCASE,
+                data_version INTEGER NOT NULL DEFAULT 0, name_key TEXT);
+            CREATE TABLE statistics (
+                player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
+                value INTEGER NOT NULL, updated INTEGER NOT NULL,
+                PRIMARY KEY (player_id, name));
+            INSERT INTO players (id, created, display_name) VALUES ('A1', 1, 'Old One');
+            INSERT INTO players (id, created) VALUES ('B2', 2);
+            INSERT INTO statistics VALUES ('A1', 'high_score', 70, 1);
+            INSERT INTO statistics VALUES ('B2', 'high_score', 50, 2);
+        )sql");
+    }
+    ServerProcess old(file);
+    ASSERT_TRUE(old.ok()) << old.first_line();
+    BackendHttp client(old.port());
+    auto c = client.login("device-c");
+    ASSERT_EQ(
+        client
+            .call("UpdatePlayerStatistics",
+                  {{"Statistics", {{{"StatisticName", "high_score"}, {"Value", 60}}}}}, c.ticket)
+            .http,
+        200);
+    auto board = client.call("GetLeaderboard",
+                             {{"StatisticName", "high_score"}, {"StartPosition", 0}}, c.ticket);
+    const auto& rows = board.data()["Leaderboard"];
+    ASSERT_EQ(rows.size(), 3u) << board.body.dump();
+    EXPECT_EQ(rows[0]["PlayFabId"], "A1");
+    EXPECT_EQ(rows[0]["DisplayName"], "Old One");
+    EXPECT_EQ(rows[1]["PlayFabId"], c.id);
+    EXPECT_EQ(rows[2]["PlayFabId"], "B2");
+    EXPECT_EQ(rows[2]["StatValue"], 50);
+}
+
 // Each refusal ends the server before it listens, with its exit status (1: what it was given
 // cannot be served, 2: a usage error) and a line on stderr saying why.
 TEST_F(Server, RefusesADatabaseOfAnotherTitleBadTitleFilesAndBadArguments) {
