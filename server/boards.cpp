@@ -19,8 +19,10 @@ int64_t steady_ns() {
 void Boards::catch_up(Db& db, std::chrono::milliseconds max_age) {
     int64_t asked =
         steady_ns() - std::chrono::duration_cast<std::chrono::nanoseconds>(max_age).count();
-    // One that began after this was asked saw everything committed before it: enough.
-    if (last_started_ > asked) return;
+    // One that began after this was asked saw everything committed before it: enough. With an
+    // age allowed, one in flight is not waited for either; without, it is (its changes are on
+    // the boards once it lets go of the mutex).
+    if (max_age.count() > 0 && last_started_ > asked) return;
     std::lock_guard one(catch_up_mutex_);
     if (last_started_ > asked) return;
     last_started_ = steady_ns();

@@ -49,15 +49,15 @@ struct ServerProcesses : ::testing::Test {
 };
 
 // A title without rate limits, so that the races below are not throttled.
-// The board as `c` shows it once its first row is `first` (other processes' scores reach a
-// process's boards within a moment), or as it is after two seconds.
-json board_once(BackendHttp& c, const std::string& ticket, const std::string& first) {
+// The board as `c` shows it once it has `rows` rows, the first `first` (other processes' scores
+// reach a process's boards within a moment), or as it is after two seconds.
+json board_once(BackendHttp& c, const std::string& ticket, size_t rows, const std::string& first) {
     json board;
     for (int i = 0; i < 100; ++i) {
         board = c.call("GetLeaderboard", {{"StatisticName", "high_score"}, {"StartPosition", 0}},
                        ticket)
                     .data()["Leaderboard"];
-        if (board.is_array() && !board.empty() && board[0]["PlayFabId"] == first) break;
+        if (board.is_array() && board.size() == rows && board[0]["PlayFabId"] == first) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return board;
@@ -108,7 +108,7 @@ TEST_F(ServerProcesses, TicketsDataNamesAndBoardsHoldOnEveryProcess) {
                       .http,
                   200);
     for (BackendHttp* c : {&a, &b}) {
-        json board = board_once(*c, me.ticket, other.id);
+        json board = board_once(*c, me.ticket, 3, other.id);
         ASSERT_EQ(board.size(), 3u);
         EXPECT_EQ(board[0]["PlayFabId"], other.id);
         EXPECT_EQ(board[1]["PlayFabId"], players[2].id);
@@ -120,7 +120,7 @@ TEST_F(ServerProcesses, TicketsDataNamesAndBoardsHoldOnEveryProcess) {
                {{"Statistics", {{{"StatisticName", "high_score"}, {"Value", 60}}}}}, me.ticket)
             .http,
         200);
-    json board = board_once(a, me.ticket, me.id);
+    json board = board_once(a, me.ticket, 3, me.id);
     ASSERT_EQ(board.size(), 3u);
     EXPECT_EQ(board[0]["PlayFabId"], me.id);
     EXPECT_EQ(board[0]["StatValue"], 60);
