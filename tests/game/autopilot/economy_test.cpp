@@ -1,7 +1,8 @@
 // The story's economy as a player meets it: the first five story rides, each won once by the
-// careful autopilot, pay for the first bike of the garage. Coins are counted as the result lines
-// give them (road coins, near misses, the victory panel's wheelie coins) plus the one-time gift
-// a ride level pays on its first victory. Whole rides are played: a balance test.
+// careful autopilot (a lost ride played again), pay for the first bike of the garage. Coins are
+// counted as the result lines give them (road coins, near misses, the victory panel's wheelie
+// coins) plus the one-time gift a ride level pays on its first victory. Whole rides are played: a
+// balance test.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -58,20 +59,27 @@ TEST(RideEconomy, FirstFiveRidesPayForTheFirstBike) {
     ASSERT_GE(rides.size(), 5u);
     const int price = first_bike_price();
     ASSERT_GT(price, 0);
-    // Seeds the rides were not tuned on (docs/CONTENT.md, "Balance of the story rides").
+    // Seeds the rides were not tuned on (docs/CONTENT.md, "Balance of the story rides"). A lost
+    // ride is played again, as a player would, on the next attempt's seed; only the won run's
+    // coins count (the coins of a lost run stay in a real balance, so this is the lower bound).
+    constexpr int kAttempts = 4;
     for (uint64_t seed : {1, 2, 3}) {
         int total = 0;
         std::string lines;
         for (size_t i = 0; i < 5; ++i) {
-            zl::testkit::Harness h(ZULAN_CONTENT_DIR, seed);
-            ASSERT_TRUE(h.load(rides[i].index)) << rides[i].name;
-            zulan::Autopilot pilot;
-            zulan::AutopilotRun run = zulan::AutopilotRun::play(h.world(), pilot);
-            const bool won = run.result == zulan::Autopilot::Victory;
-            const int gift = won && rides[i].gift ? kGiftCoins : 0;
-            total += run.coins + gift;
-            lines += "  " + rides[i].name + ": " + run.line() +
-                     (gift ? "  gift: " + std::to_string(gift) : "") + "\n";
+            bool won = false;
+            for (int attempt = 0; attempt < kAttempts && !won; ++attempt) {
+                zl::testkit::Harness h(ZULAN_CONTENT_DIR, seed + 200 * uint64_t(attempt));
+                ASSERT_TRUE(h.load(rides[i].index)) << rides[i].name;
+                zulan::Autopilot pilot;
+                zulan::AutopilotRun run = zulan::AutopilotRun::play(h.world(), pilot);
+                won = run.result == zulan::Autopilot::Victory;
+                const int gift = won && rides[i].gift ? kGiftCoins : 0;
+                if (won) total += run.coins + gift;
+                lines += "  " + rides[i].name + ": " + run.line() +
+                         (gift ? "  gift: " + std::to_string(gift) : "") + "\n";
+            }
+            EXPECT_TRUE(won) << rides[i].name << " not won in " << kAttempts << " attempts";
         }
         EXPECT_GE(total, price) << "seed " << seed << ": " << total << " coins\n" << lines;
     }
