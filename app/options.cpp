@@ -148,7 +148,8 @@ const Flag kFlags[] = {
      "result: victory|crash|caught|out_of_fuel|failed|timeout\n"
      "  time: <s>  coins: <earned>  [cause: car|truck|obstacle|bump|police|gangster|attacker|"
      "pin|rival|fuel]  chases: <n>\n"
-     "  (cause on a lost ride; chases: the chases started against the rider);\n"
+     "  (cause on a lost ride; chases: the chases started against the rider; coins: road coins\n"
+     "  and near misses, and on a victory the wheelie coins its panel pays);\n"
      "on a score level:\nresult: finish|crash|out_of_fuel|timeout  time: ..  xp: ..;\n"
      "in the "
      "window the same ride frame by frame (1/60 s a frame), closing 4 s after the result",

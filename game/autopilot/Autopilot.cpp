@@ -866,6 +866,7 @@ void Autopilot::update_result(zl::World& w) {
     if (gm && gm->isvictory) {
         if (shown(gm->victory_panel)) {
             result_ = Victory;
+            victory_coins_ = gm->wheelie_coins();
             return;
         }
         if (shown(gm->panel_Failure)) {

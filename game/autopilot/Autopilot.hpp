@@ -222,8 +222,9 @@ class Autopilot {
     bool bound() const { return bound_; }
     // Game seconds since the level was first seen.
     double time_sec() const { return time_sec_; }
-    // Saved "coin" now minus at the first step that saw the level.
-    int coins_earned() const { return coins_now_ - coins_start_; }
+    // Saved "coin" now minus at the first step that saw the level; after a victory also the
+    // wheelie-distance coins its panel pays.
+    int coins_earned() const { return coins_now_ - coins_start_ + victory_coins_; }
     int lane_changes() const { return swipes_; }
     // What ended a lost ride (see above): "" while running and after a victory; "unknown" for a
     // fall the game gave no cause for.
@@ -332,6 +333,7 @@ class Autopilot {
     double time_sec_ = 0;
     int coins_start_ = 0;
     int coins_now_ = 0;
+    int victory_coins_ = 0;
 
     std::string cause_;
     // Ids of the chasers seen chasing.

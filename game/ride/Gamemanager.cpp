@@ -614,13 +614,17 @@ void Gamemanager::show_victory_coin() {
         t->set_text(zl::fa_number(world().store().get_int("coin")));
 }
 
+int Gamemanager::wheelie_coins() const {
+    const int d = int(txttak);
+    return d < kUnitsPerCoin ? 0 : d / kUnitsPerCoin;
+}
+
 void Gamemanager::Coin_manager_victory() {
     zl::World& w = world();
     if (victory_coins_made_) return;
     victory_coins_made_ = true;
-    const int d = int(txttak);
-    if (d < kUnitsPerCoin) return;
-    const int n = d / kUnitsPerCoin;
+    const int n = wheelie_coins();
+    if (n <= 0) return;
     if (!CoinV) {
         zl::log::error("Gamemanager on \"{}\": no CoinV template, {} victory coins paid at once",
                        object().path(), n);

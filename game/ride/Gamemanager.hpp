@@ -136,6 +136,8 @@ class Gamemanager : public zl::Behaviour {
     void SpeedMeter_off();
     // wheelie-distance coins: one per 27 units
     void Coin_manager_victory();
+    // How many coins the wheelie distance so far pays on the victory panel.
+    int wheelie_coins() const;
     // A victory coin reached the panel's counter: it is paid and the counter counts up.
     // False when no coin was due (a coin this level manager did not make).
     bool victory_coin_landed();

@@ -400,6 +400,19 @@ TEST_F(Road, OutOfFuelTapsContinueOnlyWhenShownAndAffordable) {
     EXPECT_EQ(ap.coins_earned(), 260 - 200 - 150);
 }
 
+TEST_F(Road, AVictoryCountsTheWheelieCoinsItsPanelPays) {
+    // One coin per 27 units of wheelie: 80 units pay 2, flown to the counter after the result.
+    gm->victory_panel = h.world().create("victory").ref();
+    Autopilot ap;
+    drive(ap, 2);
+    h.store().set_int("coin", 7);
+    gm->txttak = 80;
+    gm->isvictory = true;
+    drive(ap, 2);
+    ASSERT_EQ(ap.result(), Autopilot::Victory);
+    EXPECT_EQ(ap.coins_earned(), 7 + 2);
+}
+
 TEST_F(Road, ARunStopsAtTheResultAndPrintsOneLine) {
     gm->victory_panel = h.world().create("victory").ref();
     Autopilot ap;
