@@ -140,14 +140,28 @@ struct Played {
     int check_cue(const std::string& clip_name, double span = 0.3) const {
         std::vector<float> pcm = clip(clip_name);
         EXPECT_FALSE(pcm.empty()) << clip_name;
-        int n = 0;
+        // A start heard over the tail of an earlier start of the same clip (coins picked up a
+        // few frames apart) cannot be told from it: the first of such a run is checked, up to
+        // the next start.
+        auto earlier = [&](const zl::Recorder::Sound& s, double len) {
+            for (auto& o : sounds)
+                if (&o != &s && o.clip == s.clip && at(o) <= at(s) && at(s) - at(o) < len)
+                    return true;
+            return false;
+        };
+        int n = 0, alone = 0;
         for (auto& s : sounds) {
             if (s.clip != clip_name) continue;
             ++n;
-            const double len = std::min(span, double(pcm.size()) / kRate);
+            double len = std::min(span, double(pcm.size()) / kRate);
+            if (earlier(s, len)) continue;
+            for (auto& o : sounds)
+                if (o.clip == s.clip && at(o) > at(s)) len = std::min(len, at(o) - at(s));
+            ++alone;
             EXPECT_GT(gain(mix, pcm, at(s), at(s), at(s) + len, s.loop), 0.5 * s.volume)
                 << clip_name << " at frame " << s.frame;
         }
+        EXPECT_TRUE(n == 0 || alone > 0) << clip_name << ": every start overlapped another";
         return n;
     }
 };
