@@ -8,6 +8,19 @@
 
 #include "engine/core/log.hpp"
 
+// Box2D times every step and every island solve for its profile (b2World::GetProfile), which
+// nothing here reads: each timer asks the system clock, a tenth of a headless ride's time. These
+// definitions stand in for the shared library's own (the dynamic linker binds its calls to the
+// program's symbols first), so its timers cost nothing and read zero. Desktop only: the phone's
+// build links Box2D its own way and keeps the library's timers.
+#if !defined(__ANDROID__)
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const {
+    return 0;
+}
+#endif
+
 namespace zl::phys {
 
 namespace {
