@@ -565,15 +565,52 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     // Wakes what the body leaves and what it arrives in, so resting bodies notice either way.
     // A body set where it already is wakes the same bodies twice: once is enough, and it keeps
     // its pairs.
+    // A move wakes, for each shape's part, what overlaps it where it was or where it arrives:
+    // one broadphase walk over both boxes together, keeping the proxies that meet either.
     void teleport(b2Body* b, b2Vec2 pos, float angle_rad) {
         bool moves = pos.x != b->GetPosition().x || pos.y != b->GetPosition().y ||
                      angle_rad != b->GetAngle();
-        wake_overlapping(b);
+        if (!moves) {
+            wake_overlapping(b);
+            b->SetTransform(pos, angle_rad);
+            return;
+        }
+        std::vector<b2AABB>& from = teleport_boxes;
+        from.clear();
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c) {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, b->GetTransform(), c);
+                from.push_back(box);
+            }
         b->SetTransform(pos, angle_rad);
-        if (!moves) return;
-        wake_overlapping(b);
+        WakeEither wake;
+        wake.broadphase = &world.GetContactManager().m_broadPhase;
+        size_t i = 0;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c, ++i) {
+                wake.was = from[i];
+                f->GetShape()->ComputeAABB(&wake.is, b->GetTransform(), c);
+                b2AABB both;
+                both.Combine(wake.was, wake.is);
+                wake.broadphase->Query(&wake, both);
+            }
+        b->SetAwake(true);
         mark_stale(b);
     }
+    struct WakeEither {
+        const b2BroadPhase* broadphase = nullptr;
+        b2AABB was, is;
+        bool QueryCallback(int32 proxy) {
+            const b2AABB& fat = broadphase->GetFatAABB(proxy);
+            if (b2TestOverlap(fat, was) || b2TestOverlap(fat, is))
+                static_cast<b2FixtureProxy*>(broadphase->GetUserData(proxy))
+                    ->fixture->GetBody()
+                    ->SetAwake(true);
+            return true;
+        }
+    };
+    std::vector<b2AABB> teleport_boxes;
 
     // Box2D pairs touched proxies at the end of a step, after it updated contacts, so a
     // refiltered shape would begin touching only one step late. Re-setting a body's transform
