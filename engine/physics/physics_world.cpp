@@ -8,6 +8,19 @@
 
 #include "engine/core/log.hpp"
 
+// Box2D times every step and every island solve for its profile (b2World::GetProfile), which
+// nothing here reads: each timer asks the system clock, a tenth of a headless ride's time. These
+// definitions stand in for the shared library's own (the dynamic linker binds its calls to the
+// program's symbols first), so its timers cost nothing and read zero. Desktop only: the phone's
+// build links Box2D its own way and keeps the library's timers.
+#if !defined(__ANDROID__)
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const {
+    return 0;
+}
+#endif
+
 namespace zl::phys {
 
 namespace {
@@ -68,6 +81,7 @@ struct BodySlot {
     bool center_override = false;
     b2Vec2 center{0, 0};         // body-local, when center_override
     float inertia_override = 0;  // kg*m^2 about the centre; 0 = from the shapes
+    b2Transform seen;            // kinematic bodies: where the last pair update saw them
 };
 
 struct ShapeSlot {
@@ -78,6 +92,7 @@ struct ShapeSlot {
     int layer = 0;
     bool enabled = true;
     ShapeKind kind = ShapeKind::Box;
+    bool pairs_stale = false;  // queued in Impl::stale_shapes
 };
 
 struct JointSlot {
@@ -167,6 +182,12 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     Pool<JointSlot> joints;
     std::vector<ContactEvent> events;
     std::vector<ManualPair> manual_pairs;  // sorted
+    // Shapes whose non-dynamic pairs may have changed since the last update (moved, reshaped,
+    // refiltered, new, or their body changed type); only these are looked at again.
+    std::vector<uint32_t> stale_shapes;
+    std::vector<uint32_t> kinematic_bodies;  // sorted body indices; dead or retyped ones linger
+    std::vector<ManualPair> pairs_now, pairs_ended, pairs_begun;  // scratch for the update
+    GatherFixtures pair_gather;
     bool in_step = false;
 
     Impl(Vec2 gravity, LayerSettings l) : world(to_b2(gravity)), layers(std::move(l)) {
@@ -320,14 +341,80 @@ struct PhysicsWorld::Impl final : b2ContactListener {
             end_manual_pairs_of(index_of(f));
     }
 
-    // Finds trigger pairs where neither body is dynamic and not both are static, which Box2D
-    // never pairs, and reports begins and ends against last step's set.
+    void mark_stale(uint32_t shape_index) {
+        ShapeSlot& s = shapes.slots[shape_index];
+        if (s.pairs_stale) return;
+        s.pairs_stale = true;
+        stale_shapes.push_back(shape_index);
+    }
+    void mark_stale(b2Body* b) {
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) mark_stale(index_of(f));
+    }
+    void mark_all_stale() {
+        for (uint32_t i = 0; i < shapes.slots.size(); ++i)
+            if (shapes.slots[i].fixture) mark_stale(i);
+    }
+    void note_body_type(uint32_t body_index) {
+        BodySlot& s = bodies.slots[body_index];
+        if (s.body->GetType() != b2_kinematicBody) return;
+        s.seen = s.body->GetTransform();
+        auto it = std::lower_bound(kinematic_bodies.begin(), kinematic_bodies.end(), body_index);
+        if (it == kinematic_bodies.end() || *it != body_index)
+            kinematic_bodies.insert(it, body_index);
+    }
+
+    // Whether a trigger `t` and a shape `o` form a pair Box2D never makes: neither body dynamic,
+    // not both static, both enabled, layers that collide, not two chains, and overlapping.
+    bool manual_pair(const ShapeSlot& t, const ShapeSlot& o) const {
+        if (!t.enabled || !o.enabled || !t.fixture->IsSensor()) return false;
+        const b2Body* tb = t.fixture->GetBody();
+        const b2Body* ob = o.fixture->GetBody();
+        if (ob == tb || tb->GetType() == b2_dynamicBody || ob->GetType() == b2_dynamicBody)
+            return false;
+        if (ob->GetType() == b2_staticBody && tb->GetType() == b2_staticBody) return false;
+        if (!layers.collides(t.layer, o.layer)) return false;
+        if (t.kind == ShapeKind::Chain && o.kind == ShapeKind::Chain) return false;
+        return shapes_overlap(t.fixture, o.fixture);
+    }
+
+    // Keeps the trigger pairs where neither body is dynamic and not both are static, which Box2D
+    // never pairs, and reports begins and ends against last step's set. A pair's touching
+    // depends only on its two shapes (where they are, their geometry, flags and bodies' types),
+    // so only pairs with a shape that changed are looked for again, around that shape, both as
+    // the trigger and as the other.
     void update_manual_pairs() {
-        std::vector<ManualPair> now;
-        GatherFixtures gather;
-        for (uint32_t i = 0; i < shapes.slots.size(); ++i) {
+        // Kinematic bodies move during the step without telling us.
+        size_t keep = 0;
+        for (uint32_t bi : kinematic_bodies) {
+            BodySlot& bs = bodies.slots[bi];
+            if (!bs.body || bs.body->GetType() != b2_kinematicBody) continue;
+            kinematic_bodies[keep++] = bi;
+            const b2Transform& x = bs.body->GetTransform();
+            if (x.p.x == bs.seen.p.x && x.p.y == bs.seen.p.y && x.q.s == bs.seen.q.s &&
+                x.q.c == bs.seen.q.c)
+                continue;
+            bs.seen = x;
+            mark_stale(bs.body);
+        }
+        kinematic_bodies.resize(keep);
+        if (stale_shapes.empty()) return;
+
+        std::sort(stale_shapes.begin(), stale_shapes.end());
+        stale_shapes.erase(std::unique(stale_shapes.begin(), stale_shapes.end()),
+                           stale_shapes.end());
+        for (uint32_t i : stale_shapes) shapes.slots[i].pairs_stale = false;
+        auto stale = [&](uint32_t i) {
+            return std::binary_search(stale_shapes.begin(), stale_shapes.end(), i);
+        };
+        std::vector<ManualPair>& now = pairs_now;
+        now.clear();
+        for (const ManualPair& p : manual_pairs)
+            if (!stale(p.a.index) && !stale(p.b.index)) now.push_back(p);
+
+        GatherFixtures& gather = pair_gather;
+        for (uint32_t i : stale_shapes) {
             const ShapeSlot& s = shapes.slots[i];
-            if (!s.fixture || !s.enabled || !s.fixture->IsSensor()) continue;
+            if (!s.fixture || !s.enabled) continue;
             const b2Body* body = s.fixture->GetBody();
             if (body->GetType() == b2_dynamicBody) continue;
             const b2Shape* shape = s.fixture->GetShape();
@@ -339,34 +426,30 @@ struct PhysicsWorld::Impl final : b2ContactListener {
             }
             gather.sort_unique();
             for (b2Fixture* other : gather.found) {
-                const b2Body* ob = other->GetBody();
-                if (ob == body || ob->GetType() == b2_dynamicBody) continue;
-                if (ob->GetType() == b2_staticBody && body->GetType() == b2_staticBody) continue;
-                uint32_t oi = index_of(other);
-                const ShapeSlot& os = shapes.slots[oi];
-                if (!os.enabled || !layers.collides(s.layer, os.layer)) continue;
-                if (s.kind == ShapeKind::Chain && os.kind == ShapeKind::Chain) continue;
-                if (!shapes_overlap(s.fixture, other)) continue;
+                const ShapeSlot& os = shapes.slots[index_of(other)];
+                if (!manual_pair(s, os) && !manual_pair(os, s)) continue;
                 ManualPair p{shape_id(s.fixture), shape_id(other)};
                 if (p.b.index < p.a.index) std::swap(p.a, p.b);
                 now.push_back(p);
             }
         }
+        stale_shapes.clear();
         std::sort(now.begin(), now.end());
         now.erase(std::unique(now.begin(), now.end()), now.end());
 
-        std::vector<ManualPair> ended, begun;
+        pairs_ended.clear();
+        pairs_begun.clear();
         std::set_difference(manual_pairs.begin(), manual_pairs.end(), now.begin(), now.end(),
-                            std::back_inserter(ended));
+                            std::back_inserter(pairs_ended));
         std::set_difference(now.begin(), now.end(), manual_pairs.begin(), manual_pairs.end(),
-                            std::back_inserter(begun));
-        for (const ManualPair& p : ended)
+                            std::back_inserter(pairs_begun));
+        for (const ManualPair& p : pairs_ended)
             events.push_back(make_event(shapes.slots[p.a.index].fixture,
                                         shapes.slots[p.b.index].fixture, false, nullptr));
-        for (const ManualPair& p : begun)
+        for (const ManualPair& p : pairs_begun)
             events.push_back(make_event(shapes.slots[p.a.index].fixture,
                                         shapes.slots[p.b.index].fixture, true, nullptr));
-        manual_pairs = std::move(now);
+        std::swap(manual_pairs, now);
     }
 
     ShapeId add_fixture(BodyId body_id_, const b2Shape& shape, ShapeKind kind,
@@ -410,6 +493,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         s.fixture = b->CreateFixture(&fd);
         apply_mass_override(b);
         wake_overlapping(s.fixture);
+        mark_stale(idx);
         return {idx, s.generation};
     }
 
@@ -434,6 +518,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         s.fixture = fresh;
         apply_mass_override(b);
         wake_overlapping(fresh);
+        mark_stale(idx);
     }
 
     // Closest hit among shapes that pass the query filter.
@@ -457,15 +542,20 @@ struct PhysicsWorld::Impl final : b2ContactListener {
 
     // Box2D only updates contacts of awake bodies, and a new or re-enabled shape on a static
     // body would never be noticed by a sleeping body resting inside it: wake what it overlaps.
+    struct WakeFixtures final : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            f->GetBody()->SetAwake(true);
+            return true;
+        }
+    };
     void wake_overlapping(b2Fixture* f) {
-        GatherFixtures gather;
+        WakeFixtures wake;
         const b2Shape* shape = f->GetShape();
         for (int32 c = 0; c < shape->GetChildCount(); ++c) {
             b2AABB box;
             shape->ComputeAABB(&box, f->GetBody()->GetTransform(), c);
-            world.QueryAABB(&gather, box);
+            world.QueryAABB(&wake, box);
         }
-        for (b2Fixture* o : gather.found) o->GetBody()->SetAwake(true);
         f->GetBody()->SetAwake(true);
     }
     void wake_overlapping(b2Body* b) {
@@ -473,11 +563,54 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     }
 
     // Wakes what the body leaves and what it arrives in, so resting bodies notice either way.
+    // A body set where it already is wakes the same bodies twice: once is enough, and it keeps
+    // its pairs.
+    // A move wakes, for each shape's part, what overlaps it where it was or where it arrives:
+    // one broadphase walk over both boxes together, keeping the proxies that meet either.
     void teleport(b2Body* b, b2Vec2 pos, float angle_rad) {
-        wake_overlapping(b);
+        bool moves = pos.x != b->GetPosition().x || pos.y != b->GetPosition().y ||
+                     angle_rad != b->GetAngle();
+        if (!moves) {
+            wake_overlapping(b);
+            b->SetTransform(pos, angle_rad);
+            return;
+        }
+        std::vector<b2AABB>& from = teleport_boxes;
+        from.clear();
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c) {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, b->GetTransform(), c);
+                from.push_back(box);
+            }
         b->SetTransform(pos, angle_rad);
-        wake_overlapping(b);
+        WakeEither wake;
+        wake.broadphase = &world.GetContactManager().m_broadPhase;
+        size_t i = 0;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            for (int32 c = 0; c < f->GetShape()->GetChildCount(); ++c, ++i) {
+                wake.was = from[i];
+                f->GetShape()->ComputeAABB(&wake.is, b->GetTransform(), c);
+                b2AABB both;
+                both.Combine(wake.was, wake.is);
+                wake.broadphase->Query(&wake, both);
+            }
+        b->SetAwake(true);
+        mark_stale(b);
     }
+    struct WakeEither {
+        const b2BroadPhase* broadphase = nullptr;
+        b2AABB was, is;
+        bool QueryCallback(int32 proxy) {
+            const b2AABB& fat = broadphase->GetFatAABB(proxy);
+            if (b2TestOverlap(fat, was) || b2TestOverlap(fat, is))
+                static_cast<b2FixtureProxy*>(broadphase->GetUserData(proxy))
+                    ->fixture->GetBody()
+                    ->SetAwake(true);
+            return true;
+        }
+    };
+    std::vector<b2AABB> teleport_boxes;
 
     // Box2D pairs touched proxies at the end of a step, after it updated contacts, so a
     // refiltered shape would begin touching only one step late. Re-setting a body's transform
@@ -488,6 +621,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         wake_overlapping(s.fixture);
         s.fixture->SetFilterData(filter_for(s));
         find_pairs_first_next_step(s.fixture->GetBody());
+        mark_stale(index_of(s.fixture));
     }
 
     // Changes a shape's geometry in place, then gives the body its new mass and the broadphase
@@ -501,6 +635,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         apply_mass_override(b);
         find_pairs_first_next_step(b);
         wake_overlapping(f);
+        mark_stale(index_of(f));
     }
 };
 
@@ -555,6 +690,7 @@ void PhysicsWorld::set_layer_collides(int a, int b, bool collides) {
         if (s.fixture) s.fixture->SetFilterData(impl_->filter_for(s));
     for (b2Body* b = impl_->world.GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
     if (b2Body* any = impl_->world.GetBodyList()) impl_->find_pairs_first_next_step(any);
+    impl_->mark_all_stale();
 }
 
 int PhysicsWorld::body_count() const {
@@ -587,6 +723,7 @@ BodyId PhysicsWorld::create_body(BodyType type, Vec2 pos, float angle_deg, uint6
     def.userData.pointer = idx;
     s.body = w.world.CreateBody(&def);
     s.user = user;
+    w.note_body_type(idx);
     return {idx, s.generation};
 }
 
@@ -715,6 +852,8 @@ void PhysicsWorld::set_body_type(BodyId id, BodyType type) {
     impl_->end_manual_pairs_of(b);
     b->SetType(to_b2(type));
     impl_->apply_mass_override(b);
+    impl_->note_body_type(id.index);
+    impl_->mark_stale(b);
 }
 
 BodyType PhysicsWorld::body_type(BodyId id) const {

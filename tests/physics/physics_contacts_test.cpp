@@ -143,6 +143,90 @@ INSTANTIATE_TEST_SUITE_P(
                                    BodyType::Dynamic, false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Non-dynamic pairs are looked for again only around shapes that changed. Each case starts with
+// a static trigger `a` (a 1 m box at the origin) and a shape `b` apart from it, neither moved by
+// set_position, then makes one change that brings them together (and one that parts them).
+struct StationaryChangeCase {
+    const char* name;
+    BodyType type_b;
+    bool b_near;  // b overlaps a's box from the start (else it stands 1.5 m to the right)
+    void (*join)(PhysicsWorld&, BodyId b, ShapeId sa, ShapeId sb);
+    void (*part)(PhysicsWorld&, BodyId b, ShapeId sa, ShapeId sb);
+};
+
+class PhysicsStationaryPairs : public testing::TestWithParam<StationaryChangeCase> {};
+
+TEST_P(PhysicsStationaryPairs, ChangeWithoutTeleportBeginsAndEnds) {
+    const StationaryChangeCase& c = GetParam();
+    PhysicsWorld w({0, -10});
+    BodyId a = w.create_body(BodyType::Static, {0, 0});
+    BodyId b = w.create_body(c.type_b, {c.b_near ? 0.3f : 1.5f, 0});
+    ShapeId sa = w.add_box(a, {1, 1}, {}, 0, trigger(1));
+    ShapeId sb = w.add_circle(b, 0.4f, {}, solid(2));
+    if (!c.b_near)
+        EXPECT_TRUE(run(w, 3).empty());
+    else
+        run(w, 3);
+
+    c.join(w, b, sa, sb);
+    auto joined = run(w, 30);
+    EXPECT_EQ(count(joined, sa, sb, true), 1);
+    EXPECT_EQ(count(joined, sa, sb, false), 0);
+    c.part(w, b, sa, sb);
+    auto parted = run(w, 30);
+    EXPECT_EQ(count(parted, sa, sb, false), 1);
+    EXPECT_EQ(count(parted, sa, sb, true), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhysicsStationaryPairs,
+    testing::Values(
+        StationaryChangeCase{"TriggerGrows", BodyType::Kinematic, false,
+                             [](PhysicsWorld& w, BodyId, ShapeId sa, ShapeId) {
+                                 w.resize_box(sa, {3, 1});
+                             },
+                             [](PhysicsWorld& w, BodyId, ShapeId sa, ShapeId) {
+                                 w.resize_box(sa, {1, 1});
+                             }},
+        StationaryChangeCase{
+            "OtherGrows", BodyType::Kinematic, false,
+            [](PhysicsWorld& w, BodyId, ShapeId, ShapeId sb) { w.set_circle(sb, 1.2f, {}); },
+            [](PhysicsWorld& w, BodyId, ShapeId, ShapeId sb) { w.set_circle(sb, 0.4f, {}); }},
+        StationaryChangeCase{"StaticTurnsKinematic", BodyType::Static, true,
+                             [](PhysicsWorld& w, BodyId b, ShapeId, ShapeId) {
+                                 w.set_body_type(b, BodyType::Kinematic);
+                             },
+                             [](PhysicsWorld& w, BodyId b, ShapeId, ShapeId) {
+                                 w.set_body_type(b, BodyType::Static);
+                             }},
+        StationaryChangeCase{
+            "TurnedKinematicDrivesIn", BodyType::Static, false,
+            [](PhysicsWorld& w, BodyId b, ShapeId, ShapeId) {
+                w.set_body_type(b, BodyType::Kinematic);
+                w.set_linear_velocity(b, {-3, 0});  // over a within the 30 steps, and stays
+            },
+            [](PhysicsWorld& w, BodyId b, ShapeId, ShapeId) {
+                w.set_linear_velocity(b, {6, 0});
+            }},
+        StationaryChangeCase{
+            "ReEnabled", BodyType::Kinematic, true,
+            [](PhysicsWorld& w, BodyId, ShapeId, ShapeId sb) {
+                w.set_shape_enabled(sb, false);
+                w.step(kDt);
+                w.take_contacts();  // the begin of the first steps ends here
+                w.set_shape_enabled(sb, true);
+            },
+            [](PhysicsWorld& w, BodyId, ShapeId sa, ShapeId) { w.set_shape_enabled(sa, false); }},
+        StationaryChangeCase{
+            "BecomesTrigger", BodyType::Kinematic, true,
+            [](PhysicsWorld& w, BodyId, ShapeId sa, ShapeId) {
+                w.set_trigger(sa, false);
+                w.take_contacts();  // the end of the first steps' pair
+                w.set_trigger(sa, true);
+            },
+            [](PhysicsWorld& w, BodyId, ShapeId sa, ShapeId) { w.set_trigger(sa, false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PhysicsContacts, StaticBodiesNeverTouchEvenWhenOverlapping) {
     PhysicsWorld w({0, -10});
     BodyId a = w.create_body(BodyType::Static, {0, 0});
