@@ -1,5 +1,6 @@
 #include "game/level/RideLevel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -596,6 +597,8 @@ void Expansion::formations() {
     json& placed = (*st_.hazards)["children"];
     if (!placed.is_array()) placed = json::array();
     constexpr double kFormationWake = 45;
+    constexpr double kFormationMeet = 120;
+    constexpr double kFormationClear = 20;  // kept clear of hazards before and after, units
     auto lane_of = [&](const json& f, const char* key, const std::string& at, int hi,
                        bool required) -> std::optional<int> {
         if (!f.contains(key)) {
@@ -635,6 +638,9 @@ void Expansion::formations() {
         h["overrides"] = layer_override(std::to_string(sp + 1));
         placed.push_back(h);
     };
+    // Stretches of road a formation takes: the placed hazards there are taken out, so a
+    // formation is never shut off by a hazard in the lane it leaves free.
+    std::vector<std::pair<double, double>> taken;
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string at = "/formations/" + std::to_string(i);
         const json& f = list[i];
@@ -661,6 +667,7 @@ void Expansion::formations() {
             // A cone ahead of the works, then fence sections 5 units long end to end.
             obstacle("obstacle_cone", tag + "_cone", xv, *lane);
             int n = std::max(1, int(std::ceil(len / 5)));
+            taken.push_back({xv, xv + 4 + 5 * n});
             for (int k = 0; k < n; ++k)
                 obstacle("obstacle_roadworks", tag + "_" + std::to_string(k), xv + 4 + 2.5 + 5 * k,
                          *lane);
@@ -683,6 +690,7 @@ void Expansion::formations() {
             for (int k = 0; k < *count; ++k)
                 obstacle(*cone, tag + "_" + std::to_string(k), xv + spacing * k,
                          lanes[size_t(k % 2)]);
+            taken.push_back({xv, xv + spacing * (*count - 1)});
         } else if (*kind == "gap" || *kind == "convoy") {
             const bool gap = *kind == "gap";
             if (gap)
@@ -713,6 +721,9 @@ void Expansion::formations() {
                     offsets.push_back(round1(spacing * k));
                 }
             }
+            // They drive on after they appear: the rider meets them up to about
+            // kFormationMeet units past `at`.
+            taken.push_back({xv, xv + kFormationMeet});
             placed.push_back({{"name", tag},
                               {"position", json::array({round1(xv), 0})},
                               {"components", json::array({{{"type", "formation_cars"},
@@ -727,6 +738,15 @@ void Expansion::formations() {
                            zl::describe_json(f["kind"]));
         }
     }
+    auto in_taken = [&](const json& o) {
+        if (!o.contains("name") || o["name"].get<std::string>().rfind("hazard_", 0) != 0)
+            return false;
+        double hx = o["position"][0].get<double>();
+        for (auto [a, b] : taken)
+            if (hx >= a - kFormationClear && hx <= b + kFormationClear) return true;
+        return false;
+    };
+    placed.erase(std::remove_if(placed.begin(), placed.end(), in_taken), placed.end());
 }
 
 // Rival and level script: the rival is an object of the scene (usually a template instance

@@ -1,6 +1,7 @@
 #pragma once
 // A motorbike that weaves: it rides weave_sec in its lane, then weave_sec in the neighbouring
-// traffic lane, and so on, so it is a danger to both lanes for as long as it is on the road.
+// traffic lane, and so on, so it is a danger to both lanes for as long as it is on the road. It
+// waits with a change while the rider rides beside it in the lane it would cut into.
 #include "engine/core/registry.hpp"
 
 namespace zulan {

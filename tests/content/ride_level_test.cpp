@@ -323,3 +323,27 @@ TEST_F(Formations, ABrokenFormationIsNamedByItsPlaceInTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Formations, PlacedHazardsKeepOffTheRoadAFormationTakes) {
+    testkit::Harness h;
+    h.content().add_scene(
+        "ride_1", level_of({{"length", 800},
+                            {"hazards", {{"every", 40}, {"from", 20}}},
+                            {"formations",
+                             {{{"kind", "roadworks"}, {"at", 200}, {"lane", 1}, {"length", 20}},
+                              {{"kind", "convoy"}, {"at", 500}, {"lane", 1}}}}}));
+    ASSERT_TRUE(h.load("ride_1"));
+    int hazards = 0;
+    for (auto& child : h.find("hazards")->children()) {
+        if (child->name.rfind("hazard_", 0) != 0) continue;
+        ++hazards;
+        float x = child->position().x;
+        EXPECT_FALSE(x >= 180 && x <= 248) << "a hazard in the road works at " << x;
+        EXPECT_FALSE(x >= 480 && x <= 640) << "a hazard where the convoy is met at " << x;
+    }
+    EXPECT_GT(hazards, 20) << "the rest of the road keeps its hazards";
+}
+
+}  // namespace

@@ -135,6 +135,14 @@ TEST_F(RoadKinds, TheWeaverRidesInTwoLanesByTurns) {
     }
     EXPECT_EQ(lanes, (std::vector<int>{2, 3, 2, 3}));
     EXPECT_EQ(lane_of(v.object()), "4");
+    // It waits while the rider rides beside it in the lane it would cut into (layer "3").
+    v.speed = 0;
+    rider_at(v.object().position().x + 1);
+    h.step(int(wv->weave_sec * 60) * 2);
+    EXPECT_EQ(v.index_Pos, 3);
+    rider_at(v.object().position().x - 20);
+    h.step(2);
+    EXPECT_EQ(v.index_Pos, 2);
 }
 
 TEST_F(RoadKinds, TheVanStopsWhenTheRiderComesNearWaitsAndDrivesOn) {
