@@ -24,12 +24,19 @@
 #include "game/traffic/car.hpp"
 #include "game/traffic/carpolice.hpp"
 #include "game/traffic/desroy_outBounds.hpp"
+#include "game/traffic/formation_cars.hpp"
+#include "game/traffic/gravel_patch.hpp"
 #include "game/traffic/kamion.hpp"
+#include "game/traffic/lane_changer.hpp"
 #include "game/traffic/motorpolice.hpp"
 #include "game/traffic/obstacls.hpp"
+#include "game/traffic/oil_slick.hpp"
 #include "game/traffic/peple.hpp"
+#include "game/traffic/rolling.hpp"
 #include "game/traffic/spawnObjects.hpp"
+#include "game/traffic/stop_go.hpp"
 #include "game/traffic/vvv.hpp"
+#include "game/traffic/weaver.hpp"
 #include "game/ui/PanZoom.hpp"
 #include "game/ui/anim_rotate.hpp"
 #include "game/ui/anim_rotatefull.hpp"
@@ -91,6 +98,13 @@ void register_game_types(zl::Registry& r) {
     r.add<motorpolice>("motorpolice");
     r.add<peple>("peple");
     r.add<Gangester>("Gangester");
+    r.add<lane_changer>("lane_changer");
+    r.add<weaver>("weaver");
+    r.add<stop_go>("stop_go");
+    r.add<oil_slick>("oil_slick");
+    r.add<gravel_patch>("gravel_patch");
+    r.add<rolling>("rolling");
+    r.add<formation_cars>("formation_cars");
     register_menu_types(r);
     register_shop_types(r);
     register_story_types(r);

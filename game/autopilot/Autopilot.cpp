@@ -20,10 +20,13 @@
 #include "game/traffic/Gangester.hpp"
 #include "game/traffic/car.hpp"
 #include "game/traffic/carpolice.hpp"
+#include "game/traffic/lane_changer.hpp"
 #include "game/traffic/motorpolice.hpp"
 #include "game/traffic/peple.hpp"
 #include "game/traffic/spawnObjects.hpp"
+#include "game/traffic/stop_go.hpp"
 #include "game/traffic/vvv.hpp"
+#include "game/traffic/weaver.hpp"
 
 namespace zulan {
 
@@ -459,8 +462,9 @@ bool Autopilot::bind(zl::World& w) {
     if (!rider) return false;
     bound_ = true;
     const zl::Registry& r = zl::Registry::global();
-    kinds_ = {r.of<motorpolice>(), r.of<Gangester>(), r.of<carpolice>(),  r.of<vvv>(),
-              r.of<car>(),         r.of<peple>(),     r.of<zl::Canvas>(), r.of<chock>()};
+    kinds_ = {r.of<motorpolice>(),  r.of<Gangester>(), r.of<carpolice>(),  r.of<vvv>(),
+              r.of<car>(),          r.of<peple>(),     r.of<zl::Canvas>(), r.of<chock>(),
+              r.of<lane_changer>(), r.of<weaver>(),    r.of<stop_go>()};
     rider_ = rider->ref<player>();
     if (gm) gm_ = gm->ref<Gamemanager>();
     level_ = gm ? gm->object().ref() : rider->object().ref();
@@ -501,6 +505,9 @@ struct Autopilot::RoadKinds {
     car* traffic = nullptr;
     bool walker = false;
     zulan::chock* attacker = nullptr;
+    lane_changer* changer = nullptr;
+    weaver* weaving = nullptr;
+    stop_go* stopper = nullptr;
 };
 
 void Autopilot::look(zl::World& w) {
@@ -631,6 +638,12 @@ bool Autopilot::road_kinds(zl::GameObject& o, RoadKinds& k) const {
             k.walker = true;
         else if (t == kinds_.chock)
             k.attacker = static_cast<zulan::chock*>(c.get());
+        else if (t == kinds_.lane_changer)
+            k.changer = static_cast<lane_changer*>(c.get());
+        else if (t == kinds_.weaver)
+            k.weaving = static_cast<weaver*>(c.get());
+        else if (t == kinds_.stop_go)
+            k.stopper = static_cast<stop_go*>(c.get());
     }
     return true;
 }
@@ -768,7 +781,11 @@ void Autopilot::see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& 
     const bool is_caller = o.tag == "peple";
     const bool is_pin = o.tag == "pin";
     const bool is_turbo = o.tag == "turbo";
-    if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo) return;
+    // Oil throws the rider a lane and gravel slows it for the traffic behind: kept out of, like
+    // an obstacle.
+    const bool is_slip = o.tag == "oil" || o.tag == "gravel";
+    if (!is_car && !is_obstacle && !is_fuel && !is_caller && !is_pin && !is_turbo && !is_slip)
+        return;
     Thing t;
     contact_extent(o, t.x0, t.x1);
     if (!r.sees(t.x0, t.x1)) return;
@@ -796,6 +813,7 @@ void Autopilot::see_lane_thing(zl::GameObject& o, const RoadKinds& k, RoadLook& 
         // Something from behind that has gone past the rider (a truck it was warned of).
         if (is_car && t.x0 > r.v.x1 && t.speed > r.v.speed + 1) r.passed.push_back(t.lane);
         r.v.hazards.push_back(t);
+        if (is_car) see_lane_moves(k, t, r);
     }
 }
 
@@ -810,10 +828,26 @@ bool Autopilot::see_car(const RoadKinds& k, Thing& t, RoadLook& r) {
         }
         t.speed = police_car->speed;
     } else if (k.traffic) {
-        t.speed = k.traffic->speed;
+        // Hazard lamps on: it is braking to a halt, so it is met as if standing.
+        t.speed = k.stopper && k.stopper->stopping ? 0.0f : k.traffic->speed;
     }
     t.car = true;
     return true;
+}
+
+void Autopilot::see_lane_moves(const RoadKinds& k, const Thing& t, RoadLook& r) {
+    // Spawner lane l is rider lane 3 - l.
+    auto also_in = [&](int spawner_lane) {
+        int lane = 3 - spawner_lane;
+        if (spawner_lane < 0 || lane < 0 || lane >= r.v.lanes || lane == t.lane) return;
+        Thing g = t;
+        g.lane = lane;
+        g.ghost = true;
+        r.v.hazards.push_back(g);
+    };
+    if (k.changer && k.changer->signalling) also_in(k.changer->to_lane);
+    if (k.weaving && k.weaving->other >= 0)
+        also_in(3 - t.lane == k.weaving->home ? k.weaving->other : k.weaving->home);
 }
 
 void Autopilot::see_pedestrian(const RoadKinds& k, Thing& t, RoadLook& r) {

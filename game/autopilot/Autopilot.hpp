@@ -44,6 +44,11 @@
 //     clear at top speed for wheelie_start_sec (kept down to wheelie_hold_sec, wheelie_chased_sec
 //     with a chaser behind), never with a parked police car near the screen (it would call a
 //     motor police unit), never while braking;
+//   - traffic that moves across lanes is seen where it is going too: a car whose blinker is on
+//     (lane_changer) also stands in the lane it signals, a weaving motorbike (weaver) in both
+//     lanes it weaves between; a van with its hazard lamps on (stop_go) is taken as standing;
+//     oil ("oil", it throws the rider a lane) and gravel ("gravel", it slows the rider for the
+//     traffic behind) are avoided like obstacles;
 //   - a "peple" pedestrian is a hazard for the top lane (layer "1"): it would call a gangster;
 //   - pins and dropped boxes ("pin") are standing hazards in their lane; a homing attacker
 //     (chock) is a hazard coming head-on in the lane it locked on to, so the rider leaves that
@@ -292,6 +297,8 @@ class Autopilot {
     // A car's speed and the chase of a police car in traffic; false when it is no lane thing.
     bool see_car(const RoadKinds& k, Thing& t, RoadLook& r);
     void see_pedestrian(const RoadKinds& k, Thing& t, RoadLook& r);  // a gangster caller
+    // A car that is changing lanes or weaves stands in the lane it goes to as well.
+    void see_lane_moves(const RoadKinds& k, const Thing& t, RoadLook& r);
     // Forward speed of a road thing at x: its physics body's, else from its last seen x.
     float speed_of(zl::GameObject& o, float x, float dt);
     void update_result(zl::World& w);
@@ -311,7 +318,8 @@ class Autopilot {
     struct Kinds {
         const zl::TypeInfo *motorpolice = nullptr, *gangster = nullptr, *carpolice = nullptr,
                            *vvv = nullptr, *car = nullptr, *peple = nullptr, *canvas = nullptr,
-                           *chock = nullptr;
+                           *chock = nullptr, *lane_changer = nullptr, *weaver = nullptr,
+                           *stop_go = nullptr;
     };
 
     Settings settings_;

@@ -1,5 +1,6 @@
 #include "game/level/RideLevel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -379,6 +380,7 @@ class Expansion {
     void road_and_roadside();
     void turbos();
     void placed_hazards();
+    void formations();
     void extra_objects();
     void rival_marker();  // the race HUD chip, added with the rival
     void overrides();
@@ -581,6 +583,172 @@ void Expansion::placed_hazards() {
         (*st_.hazards)["children"] = hazards(ctx_.scene_name(), length_, *every, from, kinds);
 }
 
+// Formations: groups a designer draws at a place on the road (see docs/CONTENT.md, "Formations").
+// Obstacles are placed where they stand; vehicles wait on a formation_cars marker and join the
+// traffic there when the rider comes within kFormationWake units. Lanes count as for turbos:
+// 0 the nearest, 3 the farthest (the quiet lane no traffic drives in).
+void Expansion::formations() {
+    if (!level_.contains("formations")) return;
+    const json& list = level_["formations"];
+    if (!list.is_array()) {
+        ctx_.error("/formations", "expected a list of formations {\"kind\": ..., \"at\": x}");
+        return;
+    }
+    json& placed = (*st_.hazards)["children"];
+    if (!placed.is_array()) placed = json::array();
+    constexpr double kFormationWake = 45;
+    constexpr double kFormationMeet = 120;
+    constexpr double kFormationClear = 20;  // kept clear of hazards before and after, units
+    auto lane_of = [&](const json& f, const char* key, const std::string& at, int hi,
+                       bool required) -> std::optional<int> {
+        if (!f.contains(key)) {
+            if (required) ctx_.error(at + "/" + key, "missing (a lane)");
+            return std::nullopt;
+        }
+        const json& v = f[key];
+        if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > hi) {
+            ctx_.error(at + "/" + key, "expected a lane from 0 (nearest) to " + std::to_string(hi) +
+                                           (hi == 2 ? " (traffic keeps off lane 3)" : "") +
+                                           ", not " + zl::describe_json(v));
+            return std::nullopt;
+        }
+        return v.get<int>();
+    };
+    auto whole = [&](const json& f, const char* key, const std::string& at, int lo, int hi,
+                     int fallback) -> std::optional<int> {
+        if (!f.contains(key)) return fallback;
+        const json& v = f[key];
+        if (!v.is_number_integer() || v.get<int>() < lo || v.get<int>() > hi) {
+            ctx_.error(at + "/" + key, "expected a whole number from " + std::to_string(lo) +
+                                           " to " + std::to_string(hi) + ", not " +
+                                           zl::describe_json(v));
+            return std::nullopt;
+        }
+        return v.get<int>();
+    };
+    auto one_template = [&](const json& f, const char* key, const std::string& at,
+                            const char* fallback) -> std::optional<std::string> {
+        if (!f.contains(key)) return std::string(fallback);
+        if (!r_.template_name(f[key], at + "/" + key)) return std::nullopt;
+        return f[key].get<std::string>();
+    };
+    auto obstacle = [&](const std::string& tpl, const std::string& name, double x, int lane) {
+        int sp = 3 - lane;  // spawner lane, 0 the farthest
+        json h = instance(tpl, name, round1(x), RideLevel::lane_y[sp]);
+        h["overrides"] = layer_override(std::to_string(sp + 1));
+        placed.push_back(h);
+    };
+    // Stretches of road a formation takes: the placed hazards there are taken out, so a
+    // formation is never shut off by a hazard in the lane it leaves free.
+    std::vector<std::pair<double, double>> taken;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = "/formations/" + std::to_string(i);
+        const json& f = list[i];
+        if (!f.is_object()) {
+            ctx_.error(at, "expected a formation {\"kind\": ..., \"at\": x}");
+            continue;
+        }
+        auto kind = r_.string(f, "kind", at, true);
+        auto read_at = r_.number(f, "at", at, 0, true);
+        const double xv = read_at.value_or(0);
+        bool x_ok = read_at.has_value();
+        if (x_ok && xv > length_) {
+            ctx_.error(at + "/at", "expected a place on the ride, at most its length " +
+                                       Reader::trim(length_) + ", not " + Reader::trim(xv));
+            x_ok = false;
+        }
+        const std::string tag = "formation_" + std::to_string(i);
+        if (!kind) continue;
+        if (*kind == "roadworks") {
+            r_.keys(f, at, {"kind", "at", "lane", "length"});
+            auto lane = lane_of(f, "lane", at, 3, true);
+            auto len = r_.number(f, "length", at, 5, false).value_or(15);
+            if (!x_ok || !lane) continue;
+            // A cone ahead of the works, then fence sections 5 units long end to end.
+            obstacle("obstacle_cone", tag + "_cone", xv, *lane);
+            int n = std::max(1, int(std::ceil(len / 5)));
+            taken.push_back({xv, xv + 4 + 5 * n});
+            for (int k = 0; k < n; ++k)
+                obstacle("obstacle_roadworks", tag + "_" + std::to_string(k), xv + 4 + 2.5 + 5 * k,
+                         *lane);
+        } else if (*kind == "slalom") {
+            r_.keys(f, at, {"kind", "at", "lanes", "count", "spacing", "cone"});
+            auto count = whole(f, "count", at, 2, 40, 6);
+            auto spacing = r_.number(f, "spacing", at, 4, false).value_or(10);
+            auto cone = one_template(f, "cone", at, "obstacle_cone");
+            std::vector<int> lanes;
+            if (!f.contains("lanes") || !f["lanes"].is_array() || f["lanes"].size() != 2) {
+                ctx_.error(at + "/lanes",
+                           "expected the two lanes the cones stand in by turns, "
+                           "[a, b]");
+            } else {
+                const json pair = {{"0", f["lanes"][0]}, {"1", f["lanes"][1]}};
+                for (const char* k : {"0", "1"})
+                    if (auto l = lane_of(pair, k, at + "/lanes", 3, true)) lanes.push_back(*l);
+            }
+            if (!x_ok || !count || !cone || lanes.size() != 2) continue;
+            for (int k = 0; k < *count; ++k)
+                obstacle(*cone, tag + "_" + std::to_string(k), xv + spacing * k,
+                         lanes[size_t(k % 2)]);
+            taken.push_back({xv, xv + spacing * (*count - 1)});
+        } else if (*kind == "gap" || *kind == "convoy") {
+            const bool gap = *kind == "gap";
+            if (gap)
+                r_.keys(f, at, {"kind", "at", "free", "cars"});
+            else
+                r_.keys(f, at, {"kind", "at", "lane", "count", "spacing", "car"});
+            json cars = json::array(), lanes = json::array(), offsets = json::array();
+            if (gap) {
+                auto free = lane_of(f, "free", at, 3, true);
+                json pool = r_.templates(f, "cars", at).value_or(json::array({"car_1", "car_3"}));
+                if (!x_ok || !free) continue;
+                int k = 0;
+                for (int lane = 0; lane < 3; ++lane) {
+                    if (lane == *free) continue;
+                    cars.push_back(pool[size_t(k++) % pool.size()]);
+                    lanes.push_back(3 - lane);
+                    offsets.push_back(0);
+                }
+            } else {
+                auto lane = lane_of(f, "lane", at, 2, true);
+                auto count = whole(f, "count", at, 2, 12, 3);
+                auto spacing = r_.number(f, "spacing", at, 4, false).value_or(9);
+                auto car = one_template(f, "car", at, "car_1");
+                if (!x_ok || !lane || !count || !car) continue;
+                for (int k = 0; k < *count; ++k) {
+                    cars.push_back(*car);
+                    lanes.push_back(3 - *lane);
+                    offsets.push_back(round1(spacing * k));
+                }
+            }
+            // They drive on after they appear: the rider meets them up to about
+            // kFormationMeet units past `at`.
+            taken.push_back({xv, xv + kFormationMeet});
+            placed.push_back({{"name", tag},
+                              {"position", json::array({round1(xv), 0})},
+                              {"components", json::array({{{"type", "formation_cars"},
+                                                           {"cars", cars},
+                                                           {"lanes", lanes},
+                                                           {"offsets", offsets},
+                                                           {"wake_ahead", kFormationWake}}})}});
+        } else {
+            ctx_.error(at + "/kind",
+                       "expected \"roadworks\", \"slalom\", \"gap\" or "
+                       "\"convoy\", not " +
+                           zl::describe_json(f["kind"]));
+        }
+    }
+    auto in_taken = [&](const json& o) {
+        if (!o.contains("name") || o["name"].get<std::string>().rfind("hazard_", 0) != 0)
+            return false;
+        double hx = o["position"][0].get<double>();
+        for (auto [a, b] : taken)
+            if (hx >= a - kFormationClear && hx <= b + kFormationClear) return true;
+        return false;
+    };
+    placed.erase(std::remove_if(placed.begin(), placed.end(), in_taken), placed.end());
+}
+
 // Rival and level script: the rival is an object of the scene (usually a template instance
 // tagged "Enemy"); the script is a behaviour on the level manager's object. Then any more root
 // objects.
@@ -637,11 +805,12 @@ void Expansion::remove_sun() {
 }  // namespace
 
 std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx) {
-    Reader(ctx).keys(level, "",
-                     {"format",      "expand", "theme",     "length",       "music",    "boss",
-                      "traffic",     "odds",   "obstacles", "pedestrians",  "police",   "turbos",
-                      "hazards",     "gift",   "rating",    "extra",        "hold",     "rival",
-                      "rival_title", "script", "objects",   "add_children", "overrides"});
+    Reader(ctx).keys(
+        level, "",
+        {"format",      "expand", "theme",     "length",       "music",     "boss",
+         "traffic",     "odds",   "obstacles", "pedestrians",  "police",    "turbos",
+         "hazards",     "gift",   "rating",    "extra",        "hold",      "rival",
+         "rival_title", "script", "objects",   "add_children", "overrides", "formations"});
     const zl::ContentLibrary& content = ctx.content();
     bool stage_clean = false;
     const json* base = ctx.data(
@@ -664,6 +833,7 @@ std::optional<json> RideLevel::expand(const json& level, zl::ExpandContext& ctx)
     x.road_and_roadside();
     x.turbos();
     x.placed_hazards();
+    x.formations();
     x.extra_objects();
     x.race_hold();
     x.overrides();

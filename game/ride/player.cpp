@@ -190,6 +190,16 @@ void player::swipe(float dy) {
     }
 }
 
+bool player::shift_lane(int step) {
+    int lanes = GM ? int(GM->waypoints.size()) : 0;
+    int to = indexWaypoint + (step > 0 ? 1 : -1);
+    if (isfall || to < 0 || to >= lanes) return false;
+    indexWaypoint = to;
+    sortlayer = 4 - to;
+    apply_layer(std::to_string(sortlayer));
+    return true;
+}
+
 void player::reward_near_miss() {
     // One reward per lane change, however many rays see the car.
     if (!near_miss_ahead()) return;

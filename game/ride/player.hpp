@@ -85,6 +85,9 @@ class player : public zl::Behaviour {
     // This frame's look-ahead rays see a car or an obstacle in the rider's own lane: a lane
     // change now is a near miss.
     bool near_miss_ahead() const;
+    // Thrown one lane without a swipe (oil on the road): +1 farther, -1 nearer; false at the
+    // road's edge in that direction.
+    bool shift_lane(int step);
     static void describe(zl::Describe<player>& d);
 
   private:

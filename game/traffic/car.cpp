@@ -111,13 +111,24 @@ void car::insialize() {
     zl::GameObject* parent = object().parent();
     if (parent) set_physics_layer(object(), parent->name);
     if (auto* sp = world().find_first<spawnObjects>()) SP = sp->ref<spawnObjects>();
-    // Lane speeds, units/s: the farther the lane, the faster its traffic.
-    speed = index_Pos == 1 ? 7.0f : index_Pos == 2 ? 6.0f : 5.0f;
+    speed = lane_speed();
     if (parent) sprite_rendere = paint_children(object(), parent->name);
 }
 
+float car::lane_speed() const {
+    // Lane speeds, units/s: the farther the lane, the faster its traffic.
+    float lane = index_Pos == 1 ? 7.0f : index_Pos == 2 ? 6.0f : 5.0f;
+    return lane * pace;
+}
+
+void car::take_lane(int lane) {
+    if (lane < 1 || lane > 3) return;
+    index_Pos = lane;
+    sprite_rendere = paint_children(object(), std::to_string(lane + 1));
+}
+
 void car::describe(zl::Describe<car>& d) {
-    d.handler("insialize", &car::insialize);
+    d.field("pace", &car::pace).handler("insialize", &car::insialize);
 }
 
 }  // namespace zulan

@@ -15,6 +15,7 @@ class car : public zl::Behaviour {
     std::vector<zl::Ref<zl::SpriteRenderer>>
         sprite_rendere;        // sprites under the last child; the first one's layer is the lane
     float speed = 0;           // forward speed, units/s; set from the lane
+    float pace = 1;            // share of the lane's speed this vehicle keeps (a bus 0.75)
     int index_Pos = 0;         // lane index into the spawner's points
     zl::Ref<spawnObjects> SP;  // the scene's spawner
 
@@ -23,6 +24,10 @@ class car : public zl::Behaviour {
     void on_trigger_enter(zl::Collider& other) override;  // a trigger contact begins
     // set-up once the spawner has set index_Pos and the lane container
     void insialize();
+    // Moves into lane `lane` of the spawner (1..3; its layer is lane + 1) and glides there.
+    void take_lane(int lane);
+    // The lane's speed times pace, units/s.
+    float lane_speed() const;
     static void describe(zl::Describe<car>& d);
 
     // --- lane handling shared with the police car in traffic (vvv) ---

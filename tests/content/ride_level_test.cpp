@@ -16,6 +16,7 @@
 #include "engine/testing/harness.hpp"
 #include "game/game_types.hpp"
 #include "game/ride/Gamemanager.hpp"
+#include "game/traffic/formation_cars.hpp"
 #include "game/traffic/spawnObjects.hpp"
 
 using namespace zl;
@@ -229,6 +230,120 @@ TEST_F(RideLevelFile, LevelValuesReachTheSpawnerTheManagerAndTheScene) {
     EXPECT_EQ(layer_of("turbo_0"), "1");
     EXPECT_EQ(layer_of("turbo_1"), "4");
     EXPECT_NEAR(h.find("turbo_1")->position().y, -3.5f + 0.35f, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+struct Formations : RideLevelFile {};
+
+TEST_F(Formations, EachKindBecomesItsPiecesInItsLanes) {
+    testkit::Harness h;
+    h.content().add_scene(
+        "ride_1", level_of({{"length", 600},
+                            {"formations",
+                             {{{"kind", "roadworks"}, {"at", 100}, {"lane", 3}, {"length", 12}},
+                              {{"kind", "slalom"}, {"at", 200}, {"lanes", {0, 2}}, {"count", 4}},
+                              {{"kind", "gap"}, {"at", 300}, {"free", 1}},
+                              {{"kind", "convoy"},
+                               {"at", 400},
+                               {"lane", 0},
+                               {"count", 3},
+                               {"spacing", 8},
+                               {"car", "bus"}}}}}));
+    ASSERT_TRUE(h.load("ride_1"));
+    std::vector<std::tuple<std::string, float, std::string>> obstacles;  // template, x, layer
+    std::vector<zulan::formation_cars*> groups;
+    for (auto& child : h.find("hazards")->children()) {
+        if (auto* f = child->get<zulan::formation_cars>()) {
+            groups.push_back(f);
+            continue;
+        }
+        obstacles.push_back({child->template_name, child->position().x,
+                             child->get<SpriteRenderer>()->sorting_layer});
+    }
+    // Road works: a cone ahead, then three fence sections end to end, all in the far lane.
+    ASSERT_GE(obstacles.size(), 8u);
+    EXPECT_EQ(std::get<0>(obstacles[0]), "obstacle_cone");
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(std::get<2>(obstacles[size_t(k)]), "1");
+    EXPECT_EQ(std::get<0>(obstacles[3]), "obstacle_roadworks");
+    EXPECT_FLOAT_EQ(std::get<1>(obstacles[3]) - std::get<1>(obstacles[2]), 5);
+    // The slalom: cones by turns in the nearest lane and the lane two up, 10 apart.
+    std::vector<std::string> slalom;
+    for (size_t k = 4; k < 8; ++k) slalom.push_back(std::get<2>(obstacles[k]));
+    EXPECT_EQ(slalom, (std::vector<std::string>{"4", "2", "4", "2"}));
+    EXPECT_FLOAT_EQ(std::get<1>(obstacles[5]) - std::get<1>(obstacles[4]), 10);
+    // The gap: a car level in each traffic lane but the free one; the convoy: three buses.
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->lanes, (std::vector<int>{3, 1}));
+    EXPECT_EQ(groups[0]->offsets, (std::vector<float>{0, 0}));
+    EXPECT_EQ(groups[1]->lanes, (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(groups[1]->offsets, (std::vector<float>{0, 8, 16}));
+    EXPECT_EQ(groups[1]->cars[2].name, "bus");
+    EXPECT_FLOAT_EQ(groups[1]->object().position().x, 400);
+}
+
+TEST_F(Formations, ABrokenFormationIsNamedByItsPlaceInTheList) {
+    struct Case {
+        json formation;
+        const char* path;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{{"kind", "wall"}, {"at", 100}}, "/formations/0/kind", "\"roadworks\""},
+        {{{"kind", "roadworks"}, {"lane", 1}}, "/formations/0/at", "missing"},
+        {{{"kind", "roadworks"}, {"at", 900}, {"lane", 1}}, "/formations/0/at", "at most"},
+        {{{"kind", "roadworks"}, {"at", 100}, {"lane", 4}}, "/formations/0/lane", "lane from 0"},
+        {{{"kind", "convoy"}, {"at", 100}, {"lane", 3}}, "/formations/0/lane", "keeps off lane 3"},
+        {{{"kind", "convoy"}, {"at", 100}, {"lane", 1}, {"car", "car_9"}},
+         "/formations/0/car",
+         "no template \"car_9\""},
+        {{{"kind", "convoy"}, {"at", 100}, {"lane", 1}, {"count", 1}},
+         "/formations/0/count",
+         "whole number from 2"},
+        {{{"kind", "slalom"}, {"at", 100}, {"lanes", {1}}}, "/formations/0/lanes", "[a, b]"},
+        {{{"kind", "slalom"}, {"at", 100}, {"lanes", {1, 7}}}, "/formations/0/lanes/1", "lane"},
+        {{{"kind", "gap"}, {"at", 100}, {"free", 1}, {"lane", 2}},
+         "/formations/0/lane",
+         "unknown field"},
+        {{{"kind", "gap"}, {"at", 100}}, "/formations/0/free", "missing"},
+    };
+    testkit::Harness h;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formation.dump());
+        auto errors = expand(h, level_of({{"length", 600}, {"formations", {c.formation}}}));
+        std::string want = std::string("content/scenes/ride_1.json: ") + c.path + ": ";
+        bool found = std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+            return e.find(want) != std::string::npos && e.find(c.says) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << "wanted \"" << want << "..." << c.says
+                           << "\", got: " << (errors.empty() ? "no error" : errors[0]);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Formations, PlacedHazardsKeepOffTheRoadAFormationTakes) {
+    testkit::Harness h;
+    h.content().add_scene(
+        "ride_1", level_of({{"length", 800},
+                            {"hazards", {{"every", 40}, {"from", 20}}},
+                            {"formations",
+                             {{{"kind", "roadworks"}, {"at", 200}, {"lane", 1}, {"length", 20}},
+                              {{"kind", "convoy"}, {"at", 500}, {"lane", 1}}}}}));
+    ASSERT_TRUE(h.load("ride_1"));
+    int hazards = 0;
+    for (auto& child : h.find("hazards")->children()) {
+        if (child->name.rfind("hazard_", 0) != 0) continue;
+        ++hazards;
+        float x = child->position().x;
+        EXPECT_FALSE(x >= 180 && x <= 248) << "a hazard in the road works at " << x;
+        EXPECT_FALSE(x >= 480 && x <= 640) << "a hazard where the convoy is met at " << x;
+    }
+    EXPECT_GT(hazards, 20) << "the rest of the road keeps its hazards";
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // these tests as soon as it is listed and made.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +21,7 @@
 #include "game/autopilot/AutopilotRun.hpp"
 #include "game/game_types.hpp"
 #include "game/ride/Gamemanager.hpp"
+#include "tests/support/shell.hpp"
 
 namespace {
 
@@ -111,9 +115,51 @@ TEST_F(AutopilotLevels, TheStayStrategyTakesItsLaneAndThenTouchesNothing) {
     EXPECT_EQ(lent->fill_amount, 0);
 }
 
+// A ride's test name says its scene as well as its build index ("ride_8_build_index_12"):
+// the numbers of the rides and of the build list are not the same.
+std::string ride_test_name(int level) {
+    zl::ContentLibrary content;
+    std::vector<std::string> errors;
+    content.load(ZULAN_CONTENT_DIR, errors);
+    const zl::SceneInfo* s = content.scene_by_index(level);
+    return (s ? s->name + "_" : std::string()) + "build_index_" + std::to_string(level);
+}
+
 INSTANTIATE_TEST_SUITE_P(StoryRides, AutopilotLevels, ::testing::ValuesIn(ride_levels()),
-                         [](const auto& info) {
-                             return "build_index_" + std::to_string(info.param);
-                         });
+                         [](const auto& info) { return ride_test_name(info.param); });
+
+// The numbers above are the command line's: `zulan --headless --autopilot --scene S --seed N`
+// on a fresh data folder plays the frames these tests play, to the same result line. A ride
+// to its end (a loss late in the ride shows any frame the two play differently), and a
+// chase on the first ride.
+TEST(AutopilotCommandLine, PlaysTheFramesOfTheInProcessRun) {
+    zulan::register_game_types(zl::Registry::global());
+    struct Case {
+        const char* scene;
+        uint64_t seed;
+        const char* policy;
+    } cases[] = {
+        {"ride_8", 4, "autopilot"}, {"ride_5", 203, "autopilot"}, {"ride_2", 7, "human:300"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " seed " + std::to_string(c.seed) + " " + c.policy);
+        zl::testkit::Harness h(ZULAN_CONTENT_DIR, c.seed);
+        ASSERT_TRUE(h.load(c.scene));
+        zulan::Autopilot::Settings s;
+        ASSERT_TRUE(zulan::Autopilot::parse_policy(c.policy, c.seed, s));
+        zulan::Autopilot pilot(s);
+        const std::string in_process = zulan::AutopilotRun::play(h.world(), pilot).line();
+
+        const std::filesystem::path data =
+            std::filesystem::temp_directory_path() /
+            ("zulan-ride-cli-" + std::to_string(::getpid()) + "-" + std::to_string(c.seed));
+        auto r = zl::testkit::run_shell(
+            std::string(ZULAN_BINARY) + " --headless --autopilot" + " --scene " + c.scene +
+            " --policy " + c.policy + " --seed " + std::to_string(c.seed) + " --content " +
+            ZULAN_CONTENT_DIR + " --data-dir " + data.string() + " 2>/dev/null </dev/null");
+        std::filesystem::remove_all(data);
+        ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.out;
+        EXPECT_EQ(r.out, in_process + "\n");
+    }
+}
 
 }  // namespace

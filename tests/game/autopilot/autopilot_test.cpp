@@ -24,7 +24,11 @@
 #include "game/ride/Gamemanager.hpp"
 #include "game/ride/player.hpp"
 #include "game/story/chock.hpp"
+#include "game/traffic/car.hpp"
+#include "game/traffic/lane_changer.hpp"
 #include "game/traffic/motorpolice.hpp"
+#include "game/traffic/stop_go.hpp"
+#include "game/traffic/weaver.hpp"
 
 using zulan::Autopilot;
 
@@ -207,6 +211,89 @@ TEST_F(Road, ACarAheadInTheRidersLaneIsAvoidedBySwipingToTheFreeLane) {
     EXPECT_FALSE(rider->isfall);
     EXPECT_GT(x_min(rider->object()), x_max(c)) << "the rider has passed the car";
     EXPECT_EQ(ap.result(), Autopilot::Running);
+}
+
+// Traffic that moves across lanes is seen in the lane it goes to; a van with its lamps on as
+// standing; oil and gravel as things to keep out of. Rider lane i is spawner lane 3 - i.
+TEST_F(Road, TheNewRoadKindsAreSeenWhereTheyWillBe) {
+    zl::log::set_quiet(true);
+    struct Case {
+        const char* what;
+        std::function<void(zl::GameObject&)> make;  // on a car in rider lane 1, 12 ahead
+        bool ghost_in_lane_0;
+        float seen_speed;  // of the thing in lane 1
+    };
+    const Case cases[] = {
+        {"plain car", [](zl::GameObject&) {}, false, 5},
+        {"blinker on towards lane 0",
+         [](zl::GameObject& o) {
+             auto& c = o.add<zulan::lane_changer>();
+             c.set_enabled(false);
+             c.signalling = true;
+             c.to_lane = 3;
+         },
+         true, 5},
+        {"blinker off",
+         [](zl::GameObject& o) {
+             auto& c = o.add<zulan::lane_changer>();
+             c.set_enabled(false);
+             c.to_lane = 3;
+         },
+         false, 5},
+        {"weaving between the two lanes",
+         [](zl::GameObject& o) {
+             auto& wv = o.add<zulan::weaver>();
+             wv.set_enabled(false);
+             wv.home = 2;
+             wv.other = 3;
+         },
+         true, 5},
+        {"van stopping",
+         [](zl::GameObject& o) {
+             auto& st = o.add<zulan::stop_go>();
+             st.set_enabled(false);
+             st.stopping = true;
+         },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zl::GameObject& o = car_at(12, 1, 0);
+        o.get<Mover>()->set_enabled(false);
+        auto& traffic = o.add<zulan::car>();
+        traffic.set_enabled(false);
+        traffic.speed = 5;
+        c.make(o);
+        Autopilot ap;
+        ap.step(h.world());
+        bool ghost = false, real = false;
+        for (const Autopilot::Thing& t : ap.view().hazards) {
+            if (t.lane == 0 && t.ghost) ghost = true;
+            if (t.lane == 1 && !t.ghost) {
+                real = true;
+                EXPECT_FLOAT_EQ(t.speed, c.seen_speed);
+            }
+        }
+        EXPECT_TRUE(real);
+        EXPECT_EQ(ghost, c.ghost_in_lane_0);
+        h.world().destroy(o);
+        h.step();
+    }
+    for (const char* tag : {"oil", "gravel"}) {
+        SCOPED_TRACE(tag);
+        zl::GameObject& o = h.world().create(tag);
+        o.tag = tag;
+        o.set_position({10, -3.5f});
+        o.add<zl::SpriteRenderer>().size = {2, 0.5f};
+        set_layers(o, "4");
+        Autopilot ap;
+        ap.step(h.world());
+        ASSERT_EQ(ap.view().hazards.size(), 1u);
+        EXPECT_EQ(ap.view().hazards[0].lane, 0);
+        h.world().destroy(o);
+        h.step();
+    }
+    zl::log::set_quiet(false);
 }
 
 TEST_F(Road, WithoutTheAutopilotTheSameRoadCrashes) {
