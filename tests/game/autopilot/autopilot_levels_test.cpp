@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(StoryRides, AutopilotLevels, ::testing::ValuesIn(ride_l
                          [](const auto& info) { return ride_test_name(info.param); });
 
 // The numbers above are the command line's: `zulan --headless --autopilot --scene S --seed N`
-// on a fresh data folder plays the frames these tests play, to the same result line. A ride
-// to its end (a loss late in the ride shows any frame the two play differently), and a
-// chase on the first ride.
+// on a fresh data folder plays the frames these tests play, to the same result line (its time
+// to the hundredth of a second, coins, cause and chases): a loss late in a ride, a ride with
+// police chases, and the late-seeing human model, whose noise comes from the seed.
 TEST(AutopilotCommandLine, PlaysTheFramesOfTheInProcessRun) {
     zulan::register_game_types(zl::Registry::global());
     struct Case {
