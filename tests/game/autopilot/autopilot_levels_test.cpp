@@ -25,11 +25,20 @@
 
 namespace {
 
+// The game's content/, loaded once for the list of rides and their test names.
+const zl::ContentLibrary& game_content() {
+    static const zl::ContentLibrary content = [] {
+        zl::ContentLibrary c;
+        std::vector<std::string> errors;
+        c.load(ZULAN_CONTENT_DIR, errors);
+        return c;
+    }();
+    return content;
+}
+
 // Build indices of the ride levels in content/.
 std::vector<int> ride_levels() {
-    zl::ContentLibrary content;
-    std::vector<std::string> errors;
-    content.load(ZULAN_CONTENT_DIR, errors);
+    const zl::ContentLibrary& content = game_content();
     std::vector<int> out;
     for (const auto& s : content.build_list()) {
         if (!s.exists) continue;
@@ -118,10 +127,7 @@ TEST_F(AutopilotLevels, TheStayStrategyTakesItsLaneAndThenTouchesNothing) {
 // A ride's test name says its scene as well as its build index ("ride_8_build_index_12"):
 // the numbers of the rides and of the build list are not the same.
 std::string ride_test_name(int level) {
-    zl::ContentLibrary content;
-    std::vector<std::string> errors;
-    content.load(ZULAN_CONTENT_DIR, errors);
-    const zl::SceneInfo* s = content.scene_by_index(level);
+    const zl::SceneInfo* s = game_content().scene_by_index(level);
     return (s ? s->name + "_" : std::string()) + "build_index_" + std::to_string(level);
 }
 
