@@ -25,11 +25,20 @@
 
 namespace {
 
+// The game's content/, loaded once for the list of rides and their test names.
+const zl::ContentLibrary& game_content() {
+    static const zl::ContentLibrary content = [] {
+        zl::ContentLibrary c;
+        std::vector<std::string> errors;
+        c.load(ZULAN_CONTENT_DIR, errors);
+        return c;
+    }();
+    return content;
+}
+
 // Build indices of the ride levels in content/.
 std::vector<int> ride_levels() {
-    zl::ContentLibrary content;
-    std::vector<std::string> errors;
-    content.load(ZULAN_CONTENT_DIR, errors);
+    const zl::ContentLibrary& content = game_content();
     std::vector<int> out;
     for (const auto& s : content.build_list()) {
         if (!s.exists) continue;
@@ -118,10 +127,7 @@ TEST_F(AutopilotLevels, TheStayStrategyTakesItsLaneAndThenTouchesNothing) {
 // A ride's test name says its scene as well as its build index ("ride_8_build_index_12"):
 // the numbers of the rides and of the build list are not the same.
 std::string ride_test_name(int level) {
-    zl::ContentLibrary content;
-    std::vector<std::string> errors;
-    content.load(ZULAN_CONTENT_DIR, errors);
-    const zl::SceneInfo* s = content.scene_by_index(level);
+    const zl::SceneInfo* s = game_content().scene_by_index(level);
     return (s ? s->name + "_" : std::string()) + "build_index_" + std::to_string(level);
 }
 
@@ -129,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(StoryRides, AutopilotLevels, ::testing::ValuesIn(ride_l
                          [](const auto& info) { return ride_test_name(info.param); });
 
 // The numbers above are the command line's: `zulan --headless --autopilot --scene S --seed N`
-// on a fresh data folder plays the frames these tests play, to the same result line. A ride
-// to its end (a loss late in the ride shows any frame the two play differently), and a
-// chase on the first ride.
+// on a fresh data folder plays the frames these tests play, to the same result line (its time
+// to the hundredth of a second, coins, cause and chases): a loss late in a ride, a ride with
+// police chases, and the late-seeing human model, whose noise comes from the seed.
 TEST(AutopilotCommandLine, PlaysTheFramesOfTheInProcessRun) {
     zulan::register_game_types(zl::Registry::global());
     struct Case {
