@@ -144,7 +144,8 @@ bool known_call(std::string_view call) {
                                   "PurchaseItem",
                                   "UpdatePlayerStatistics",
                                   "GetLeaderboard",
-                                  "UpdateUserTitleDisplayName"};
+                                  "UpdateUserTitleDisplayName",
+                                  "ExecuteCloudScript"};
     for (const char* c : calls)
         if (call == c) return true;
     return false;
@@ -358,6 +359,7 @@ void Backend::create_schema() {
         }
     }
     db_->exec("CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key)");
+    create_run_schema();
     // One database serves one title: a file made for another title is refused, not mixed.
     Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
     if (get.step()) {
@@ -461,6 +463,8 @@ Reply Backend::throttled(int retry_after) {
 
 size_t Backend::max_body(std::string_view call) {
     // Ten values of 300000 bytes, escaped, fit in 4 MB; no other call needs more than a little.
+    // A submitted run carries its recording (kMaxRecording, escaped).
+    if (call == "ExecuteCloudScript") return 2 * kMaxRecording + 64 * 1024;
     return call == "UpdateUserData" ? kMaxBody : 64 * 1024;
 }
 
@@ -551,6 +555,7 @@ Reply Backend::dispatch(const std::string& call, const json& body, const std::st
     if (call == "UpdatePlayerStatistics") return update_statistics(body, player);
     if (call == "GetLeaderboard") return get_leaderboard(body);
     if (call == "UpdateUserTitleDisplayName") return update_display_name(body, player);
+    if (call == "ExecuteCloudScript") return execute_cloud_script(body, player);
     return err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + call);
 }
 
@@ -838,6 +843,10 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                                                 " characters without control characters.");
         if (!s.contains("Value") || !as_int32(s["Value"], v))
             return invalid("Statistics", "Each update needs a 32-bit whole Value.");
+        // Only a replayed run posts these (server/runs.cpp).
+        if (verifier_ && is_verified_statistic(name))
+            return err(403, "APINotEnabledForGameClientAccess", 1082,
+                       "The API is not enabled for game client access");
         updates.emplace_back(std::move(name), v);
     }
     return write([&](Db& db) -> Reply {
@@ -901,6 +910,7 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
+    if (auto earlier = earlier_season_board(stat, body, start, max)) return *earlier;
     // The page from the board in memory, then each player's id and name by row number.
     json board = json::array();
     int position = start;
@@ -917,7 +927,7 @@ Reply Backend::get_leaderboard(const json& body) {
         board.push_back(std::move(row));
         who.reset();
     }
-    return ok({{"Leaderboard", board}, {"Version", 0}});
+    return ok({{"Leaderboard", board}, {"Version", board_version(stat)}});
 }
 
 Reply Backend::update_display_name(const json& body, const std::string& player) {

@@ -8,7 +8,7 @@ void Boards::apply(const BoardChange& c) {
     std::unique_lock lock(mutex_);
     Tree& t = trees_[c.name];
     if (c.had) t.erase(Key{-c.old_value, c.old_updated, c.player});
-    t.insert(Key{-c.value, c.updated, c.player});
+    if (!c.removed) t.insert(Key{-c.value, c.updated, c.player});
 }
 
 std::vector<BoardEntry> Boards::page(const std::string& name, size_t start, size_t count) const {

@@ -28,6 +28,7 @@ struct BoardChange {
     bool had = false;  // the player had a value before
     int64_t old_value = 0, old_updated = 0;
     int64_t value = 0, updated = 0;
+    bool removed = false;  // the player leaves the board (a level's new season)
 };
 
 class Boards {

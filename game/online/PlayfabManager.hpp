@@ -52,6 +52,27 @@ class PlayfabManager {
                       Failed onFailed);
     // Posts one statistic; the outcome is only logged.
     static void UpdateStatistic(zl::World& w, const std::string& stat, int value);
+
+    // How a submitted score run was taken: verified (posted with the replayed values), refused
+    // by the verifier (why), or posted by the player's own statistics where the backend has no
+    // verifier (posted_unverified: the managed title, which runs no native code).
+    struct RunVerdict {
+        bool accepted = false;
+        bool posted_unverified = false;
+        std::string why;
+        int xp = 0;
+        double time = 0;
+    };
+    using RunDone = std::function<void(const RunVerdict&)>;
+    // A finished run of score level `level` (1..20) with its recording (the text of a
+    // --record file): ExecuteCloudScript "submitRun", which plays it again and posts the level's
+    // best time ("time_score_N", minus the time in milliseconds) and the verified XP
+    // ("best_time"). A backend without the function (an answer without its result, or an
+    // error) gets the plain UpdatePlayerStatistics of the time and the local XP total instead.
+    static void SubmitRun(zl::World& w, int level, std::string recording, int xp, double time_sec,
+                          RunDone onDone = nullptr);
+    // "time_score_3" for level 3.
+    static std::string TimeStatistic(int level);
     // Empties LeaderboardData, asks for every board at once and calls exactly one of the two
     // callbacks when all answers are in: onFailed if any board failed. A load started while
     // another is still waiting replaces it: the older load's answers are dropped and it never
