@@ -70,7 +70,7 @@ VerifyOutcome Verifier::run(const std::vector<std::string>& args, const std::str
         if (null_fd >= 0) dup2(null_fd, 2);
         close_range(3, ~0U, 0);
         set_limit(RLIMIT_CPU, cpu);
-        set_limit(RLIMIT_AS, memory);
+        if (kLimitsAddressSpace) set_limit(RLIMIT_AS, memory);
         set_limit(RLIMIT_FSIZE, 0);  // it writes nothing but its answer on the pipe
         set_limit(RLIMIT_CORE, 0);
         set_limit(RLIMIT_NOFILE, 64);

@@ -1,5 +1,5 @@
 #pragma once
-// Runs build/zulan-verify (server/verify_main.cpp: the game's own engine and game code playing a
+// Runs build/zulan-verify (app/verify_main.cpp: the game's own engine and game code playing a
 // recording again) as a worker process per recording, with limits: wall time, CPU time, address
 // space, no files written, a bounded answer. A worker that breaks a limit is killed and its
 // recording reported as not verified; the server itself never plays a recording.
@@ -15,16 +15,30 @@
 
 namespace zs {
 
+// Sanitizer builds reserve terabytes of address space for their shadow memory: there the worker's
+// address space is not limited (its time still is).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitsAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kLimitsAddressSpace = false;
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
+
 struct VerifyLimits {
-    double wall_sec = 20;                   // killed after this long, whatever it is doing
-    int cpu_sec = 20;                       // RLIMIT_CPU
-    uint64_t memory_bytes = 2048ull << 20;  // RLIMIT_AS
-    size_t max_answer = 64 * 1024;          // bytes read from the worker's output
-    int workers = 0;                        // at most this many at once (0: one per core)
+    double wall_sec = 20;                  // killed after this long, whatever it is doing
+    int cpu_sec = 20;                      // RLIMIT_CPU
+    uint64_t memory_bytes = 512ull << 20;  // RLIMIT_AS
+    size_t max_answer = 64 * 1024;         // bytes read from the worker's output
+    int workers = 0;                       // at most this many at once (0: one per core)
 };
 
 struct VerifyOutcome {
-    // The worker's answer line (server/verify_main.cpp): {"ok": true, ...} or {"ok": false,
+    // The worker's answer line (app/verify_main.cpp): {"ok": true, ...} or {"ok": false,
     // "why"}; when the worker broke a limit or died, {"ok": false, "why", "crashed": true}.
     nlohmann::json answer;
     double wall_sec = 0;

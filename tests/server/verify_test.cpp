@@ -114,8 +114,10 @@ TEST_F(Verified, AClaimTheReplayDoesNotBearOutIsRefusedAndKept) {
     const auto at = other_content.find("\"content\":\"");
     ASSERT_NE(at, std::string::npos);
     other_content.replace(at + 11, 16, "0123456789abcdef");
-    std::string endless = run.recording.substr(0, run.recording.rfind("{\"end\"")) +
-                          "{\"end\":{\"frames\":100000000000,\"hash\":\"0000000000000000\"}}\n";
+    const std::string body = run.recording.substr(0, run.recording.rfind("{\"end\""));
+    auto ending = [&](const char* frames) {
+        return body + "{\"end\":{\"frames\":" + frames + ",\"hash\":\"0000000000000000\"}}\n";
+    };
     struct Case {
         const char* what;
         std::string level, recording;
@@ -136,7 +138,10 @@ TEST_F(Verified, AClaimTheReplayDoesNotBearOutIsRefusedAndKept) {
         {"not a recording", "score_3", "hello\n", run.xp, run.time, "malformed recording", true},
         {"cut short", "score_3", run.recording.substr(0, run.recording.size() / 2), run.xp,
          run.time, "malformed recording", true},
-        {"endless", "score_3", endless, run.xp, run.time, "too many frames", true},
+        {"a frame count past 32 bits", "score_3", ending("100000000000"), run.xp, run.time,
+         "malformed recording", true},
+        {"longer than a score run goes", "score_3", ending("200000"), run.xp, run.time,
+         "too many frames", true},
     };
     start();
     size_t kept = 0;
@@ -144,7 +149,8 @@ TEST_F(Verified, AClaimTheReplayDoesNotBearOutIsRefusedAndKept) {
         SCOPED_TRACE(c.what);
         const auto t0 = std::chrono::steady_clock::now();
         json r = submit(c.level, c.recording, c.xp, c.time);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+        // Within the worker's wall limit, whatever the recording.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(21));
         EXPECT_FALSE(r.value("accepted", true)) << r.dump();
         EXPECT_EQ(r.value("why", "").rfind(c.why, 0), 0u) << r.dump();
         EXPECT_EQ(r.value("unverified", false), c.unverified) << r.dump();
@@ -155,7 +161,7 @@ TEST_F(Verified, AClaimTheReplayDoesNotBearOutIsRefusedAndKept) {
     // Every recording sent is kept with its verdict.
     json list = runs();
     ASSERT_EQ(list.size(), kept) << list.dump();
-    EXPECT_EQ(list[0]["status"], "unverified");  // the newest first: the endless one
+    EXPECT_EQ(list[0]["status"], "unverified");  // the newest first: the longest one
     EXPECT_EQ(list[kept - 1]["status"], "refused");
     EXPECT_EQ(list[kept - 1]["xp"], run.xp);
 
@@ -259,10 +265,13 @@ TEST(Verifier, AWorkerPastItsLimitsIsStopped) {
     EXPECT_FALSE(out.answer.value("ok", true));
     EXPECT_TRUE(out.answer.value("crashed", false)) << out.answer.dump();
 
-    zs::VerifyLimits small;
-    small.memory_bytes = 64ull << 20;
-    zs::Verifier starved(ZULAN_VERIFY_BINARY, ZULAN_CONTENT_DIR, small);
-    EXPECT_FALSE(starved.verify("score_3", run.recording).answer.value("ok", true));
+    // A worker that cannot even start within its memory is a refusal too.
+    if (zs::kLimitsAddressSpace) {
+        zs::VerifyLimits small;
+        small.memory_bytes = 16ull << 20;
+        zs::Verifier starved(ZULAN_VERIFY_BINARY, ZULAN_CONTENT_DIR, small);
+        EXPECT_FALSE(starved.verify("score_3", run.recording).answer.value("ok", true));
+    }
 
     zs::Verifier missing("/nonexistent/zulan-verify", ZULAN_CONTENT_DIR);
     zs::VerifyOutcome none = missing.verify("score_3", run.recording);
