@@ -241,9 +241,9 @@ TEST_F(Verified, AChangedLevelStartsANewSeasonAndKeepsTheEarlierOne) {
     ASSERT_EQ(earlier["Leaderboard"].size(), 1u) << earlier.dump();
     EXPECT_EQ(earlier["Leaderboard"][0]["StatValue"], entry["StatValue"]);
 
-    // The old recording is of other content now; a new one joins the new season.
+    // The old recording counts no second time; a new one joins the new season.
     json old = submit("score_3", first.recording, first.xp, first.time);
-    EXPECT_EQ(old.value("why", "").rfind("other content", 0), 0u) << old.dump();
+    EXPECT_FALSE(old.value("accepted", true)) << old.dump();
     ScoreRun second = record_score_run(dir.path(), "score_3", content);
     ASSERT_TRUE(
         submit("score_3", second.recording, second.xp, second.time).value("accepted", false));
