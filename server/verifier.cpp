@@ -74,7 +74,6 @@ VerifyOutcome Verifier::run(const std::vector<std::string>& args, const std::str
         set_limit(RLIMIT_FSIZE, 0);  // it writes nothing but its answer on the pipe
         set_limit(RLIMIT_CORE, 0);
         set_limit(RLIMIT_NOFILE, 64);
-        set_limit(RLIMIT_NPROC, 256);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
