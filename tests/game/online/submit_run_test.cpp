@@ -87,5 +87,18 @@ TEST_F(SubmitRun, AVerifyingBackendPostsTheReplayAndAForgedClaimNothing) {
     EXPECT_NEAR(times[0]["StatValue"].get<double>(), -run.time * 1000, 5.1);
 }
 
+// Each submitted run costs the server a replay: the game's title lets a player send ten a minute.
+TEST_F(SubmitRun, ThePlayerSendsAtMostTenRunsAMinute) {
+    auto http = direct();
+    auto p = http.login("eager");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(http.call("ExecuteCloudScript", {{"FunctionName", "listRuns"}}, p.ticket).http,
+                  200)
+            << i;
+    auto r = http.call("ExecuteCloudScript", {{"FunctionName", "listRuns"}}, p.ticket);
+    EXPECT_EQ(r.http, 429);
+    EXPECT_EQ(r.error_code(), 1199);
+}
+
 }  // namespace
 }  // namespace zulan::test
