@@ -2,8 +2,9 @@
 // (random values, many ties) is made, the server core starts on it in this process (boards
 // loaded from the database), and one kept connection asks for pages of 100 rows at random
 // StartPositions over loopback HTTP. Prints the start-up load, p50/p99/max per request, and
-// the same at the first and the last page.
-//   bench_backend_board [players=1000000] [requests=2000]
+// the same at the first and the last page. With a "postgresql://" address the database is that
+// one (emptied first), filled in the database itself.
+//   bench_backend_board [players=1000000] [requests=2000] [postgresql://...]
 #include <unistd.h>
 
 #include <httplib.h>
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     auto dir =
         std::filesystem::temp_directory_path() / ("zulan-board-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    auto file = dir / "backend.db";
+    std::string file = argc > 3 ? argv[3] : (dir / "backend.db").string();
+    bool postgres = zs::Db::is_postgres(file);
     std::string error;
     auto title =
         zs::parse_title(json{{"title_id", "bench"}, {"allow_client_statistics", true}}, "", error);
@@ -57,16 +59,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    if (postgres) {
+        auto db = zs::Db::open(file);
+        db->exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+    }
     { zs::Backend schema(*title, file); }
     auto t0 = Clock::now();
-    {
-        zs::Db db(file);
+    if (postgres) {
+        // About 20 players per value, each statistic its own change number.
+        auto db = zs::Db::open(file);
+        zs::Stmt player(*db,
+                        "INSERT INTO players (id, created) SELECT lpad(upper(to_hex(i)), 16, '0'), "
+                        "0 FROM generate_series(0, ? - 1) AS i");
+        player.bind(1, int64_t(players)).run();
+        zs::Stmt stat(*db,
+                      "INSERT INTO statistics (player_id, name, value, updated, seq) SELECT "
+                      "lpad(upper(to_hex(i)), 16, '0'), 'best_time', "
+                      "floor(random() * 50001)::bigint, i, i + 1 FROM generate_series(0, ? - 1) "
+                      "AS i");
+        stat.bind(1, int64_t(players)).run();
+        db->exec("UPDATE counters SET value = (SELECT MAX(seq) FROM statistics)");
+        db->exec("VACUUM ANALYZE");
+    } else {
+        zs::SqliteDb db(file);
         db.exec("PRAGMA synchronous=OFF");
         db.exec("BEGIN");
         zs::Stmt player(db, "INSERT INTO players (id, created) VALUES (?, 0)");
         zs::Stmt stat(db,
-                      "INSERT INTO statistics (player_id, name, value, updated) VALUES (?, "
-                      "'best_time', ?, ?)");
+                      "INSERT INTO statistics (player_id, name, value, updated, seq) VALUES (?, "
+                      "'best_time', ?, ?, ?)");
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> value(0, 50000);  // about 20 players per value
         char id[17];
@@ -74,9 +95,11 @@ int main(int argc, char** argv) {
             std::snprintf(id, sizeof id, "%016lX", i);
             player.bind(1, std::string_view(id, 16)).run();
             player.reset();
-            stat.bind(1, std::string_view(id, 16)).bind(2, int64_t(value(rng))).bind(3, i).run();
+            stat.bind(1, std::string_view(id, 16)).bind(2, int64_t(value(rng))).bind(3, i);
+            stat.bind(4, i + 1).run();
             stat.reset();
         }
+        db.exec("UPDATE counters SET value = (SELECT MAX(seq) FROM statistics)");
         db.exec("COMMIT");
     }
     std::printf("players: %ld (database made in %.1f s)\n", players, ms_since(t0) / 1000);

@@ -8,7 +8,10 @@
 // addresses: 300 connections trickling a request head a byte a second (127.0.0.2), 300 idle
 // ones (127.0.0.5), new-account logins from eight connections at once (127.0.0.3), 4 MB bodies
 // without a ticket from eight connections at once (127.0.0.4).
-//   bench_backend_load [players=200] [seconds=10] [attack]
+// With "db=postgresql://..." the server runs on that PostgreSQL database (emptied first), and
+// with "processes=N" as N processes on it, the players spread over them in turn as a load
+// balancer would (bench/backend_processes.sh starts a PostgreSQL of its own for this).
+//   bench_backend_load [players=200] [seconds=10] [attack] [db=URL] [processes=N]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -34,6 +37,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/db.hpp"
+
 namespace {
 
 using json = nlohmann::json;
@@ -44,7 +49,7 @@ struct Server {
     int port = 0;
 };
 
-Server start_server(const std::filesystem::path& db) {
+Server start_server(const std::string& db) {
     int out[2];
     if (pipe(out) != 0) return {};
     Server s;
@@ -239,16 +244,44 @@ double percentile(std::vector<double>& v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int players = argc > 1 ? std::atoi(argv[1]) : 200;
-    double seconds = argc > 2 ? std::atof(argv[2]) : 10;
-    bool attacked = argc > 3 && std::string(argv[3]) == "attack";
+    // Words first ("attack", "db=...", "processes=..."), then the numbers in their order.
+    std::vector<std::string> numbers;
+    bool attacked = false;
+    std::string db;
+    int processes = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "attack")
+            attacked = true;
+        else if (a.rfind("db=", 0) == 0)
+            db = a.substr(3);
+        else if (a.rfind("processes=", 0) == 0)
+            processes = std::max(1, std::atoi(a.c_str() + 10));
+        else
+            numbers.push_back(a);
+    }
+    int players = numbers.size() > 0 ? std::atoi(numbers[0].c_str()) : 200;
+    double seconds = numbers.size() > 1 ? std::atof(numbers[1].c_str()) : 10;
     auto dir = std::filesystem::temp_directory_path() / ("zulan-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    Server server = start_server(dir / "backend.db");
-    if (server.port <= 0) {
-        std::fprintf(stderr, "bench: the server did not start\n");
-        return 1;
+    if (db.empty()) {
+        if (processes > 1) {
+            std::fprintf(stderr, "bench: several processes need a db=postgresql://... address\n");
+            return 2;
+        }
+        db = (dir / "backend.db").string();
+    } else if (zs::Db::is_postgres(db)) {
+        zs::Db::open(db)->exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
     }
+    std::vector<Server> servers;
+    for (int i = 0; i < processes; ++i) {
+        servers.push_back(start_server(db));
+        if (servers.back().port <= 0) {
+            std::fprintf(stderr, "bench: the server did not start\n");
+            return 1;
+        }
+    }
+    Server server = servers[0];
     std::vector<Player> all(static_cast<size_t>(players));
     std::atomic<bool> go{false};
     auto deadline = Clock::now();
@@ -257,7 +290,7 @@ int main(int argc, char** argv) {
         threads.emplace_back([&, i] {
             Player& p = all[size_t(i)];
             p.device = "bench-device-" + std::to_string(i);
-            Caller c(server.port);
+            Caller c(servers[size_t(i % processes)].port);
             while (!go) std::this_thread::yield();
             json login = c.call(
                 p, "LoginWithAndroidDeviceID",
@@ -312,7 +345,9 @@ int main(int argc, char** argv) {
         requests += p.requests;
         errors += p.errors;
     }
-    // Every player's last write, read back.
+    // Every player's last write, read back (through the first process, whose boards take other
+    // processes' commits within 50 ms: waited for first).
+    if (processes > 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int mismatches = 0;
     Caller check(server.port);
     std::map<std::string, int> board;
@@ -341,14 +376,14 @@ int main(int argc, char** argv) {
                              board.count(p.id) ? board[p.id] : -1);
         }
     }
-    std::printf("players: %d  time: %.1f s  requests: %d  req/s: %.0f\n", players, elapsed,
-                requests, requests / elapsed);
+    std::printf("players: %d  processes: %d  time: %.1f s  requests: %d  req/s: %.0f\n", players,
+                processes, elapsed, requests, requests / elapsed);
     std::printf("latency ms: p50 %.2f  p99 %.2f  max %.2f\n", percentile(lat, 0.5),
                 percentile(lat, 0.99), *std::max_element(lat.begin(), lat.end()));
     std::printf("errors: %d  last writes read back wrong: %d of %d players\n", errors, mismatches,
                 players);
-    kill(server.pid, SIGTERM);
-    waitpid(server.pid, nullptr, 0);
+    for (auto& s : servers) kill(s.pid, SIGTERM);
+    for (auto& s : servers) waitpid(s.pid, nullptr, 0);
     std::filesystem::remove_all(dir);
     return errors == 0 && mismatches == 0 ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 
 #include "server/names.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -215,15 +218,31 @@ bool as_int32(const json& v, int32_t& out) {
 
 // --- the backend ---
 
-Backend::Backend(Title title, const std::filesystem::path& db_file)
-    : title_(std::move(title)), db_file_(db_file), db_(std::make_unique<Db>(db_file)) {
+namespace {
+
+// Locks held to the end of a transaction among every process on the database.
+constexpr int64_t kSchemaLock = 0x7a756c616e01;   // creating or updating the schema
+constexpr int64_t kAccountLock = 0x7a756c616e03;  // weighing a new account against its ration
+// A change that met another connection's change is tried again this many times.
+constexpr int kConflictTries = 5;
+// How often the boards catch up with other processes' commits, and how old a catch-up a board
+// read takes as it is (older, the read catches up itself first).
+constexpr milliseconds kRefreshEvery{50};
+constexpr milliseconds kBoardMaxAge{250};
+
+}  // namespace
+
+// Thrown by group_lock for a change that is to wait for the next group.
+struct Backend::LockBusy {};
+
+namespace {}  // namespace
+
+Backend::Backend(Title title, const std::string& db)
+    : title_(std::move(title)), db_where_(db), db_(Db::open(db)) {
     create_schema();
-    Stmt all(*db_,
-             "SELECT s.name, s.value, s.updated, p.rowid FROM statistics s "
-             "JOIN players p ON p.id = s.player_id");
-    while (all.step())
-        boards_.apply({all.text_at(0), all.int_at(3), false, 0, 0, all.int_at(1), all.int_at(2)});
+    boards_.catch_up(*db_);
     writer_ = std::thread([this] { write_loop(); });
+    if (db_->kind() == Db::Kind::Postgres) refresher_ = std::thread([this] { refresh_loop(); });
 }
 
 Backend::~Backend() {
@@ -232,13 +251,35 @@ Backend::~Backend() {
         stopping_ = true;
     }
     write_cv_.notify_all();
+    refresh_cv_.notify_all();
     writer_.join();
+    if (refresher_.joinable()) refresher_.join();
+}
+
+// Other processes' commits reach this process's boards within kRefreshEvery (its own at once,
+// from the writer), so a board read never waits on the database.
+void Backend::refresh_loop() {
+    std::unique_ptr<Db> db;
+    std::unique_lock lock(write_mutex_);
+    while (!stopping_) {
+        refresh_cv_.wait_for(lock, kRefreshEvery, [this] { return stopping_; });
+        if (stopping_) break;
+        lock.unlock();
+        try {
+            if (!db) db = Db::open(db_where_);
+            boards_.catch_up(*db, kRefreshEvery / 2);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zulan-server: the boards could not catch up: %s\n", e.what());
+            db.reset();
+        }
+        lock.lock();
+    }
 }
 
 Db& Backend::reader() {
     std::lock_guard lock(readers_mutex_);
     auto& db = readers_[std::this_thread::get_id()];
-    if (!db) db = std::make_unique<Db>(db_file_);
+    if (!db) db = Db::open(db_where_);
     return *db;
 }
 
@@ -256,94 +297,238 @@ Reply Backend::write(const std::function<Reply(Db&)>& op) {
 // a change is answered only once its commit is on disk. Each change runs in a savepoint, so a
 // refused one (an error reply, or a throw) is undone alone.
 void Backend::write_loop() {
+    // Changes put off by a lock another process held: first in the next group.
+    std::deque<WriteJob*> carried;
     for (;;) {
         std::deque<WriteJob*> batch;
         {
             std::unique_lock lock(write_mutex_);
-            write_cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (carried.empty())
+                write_cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty() && carried.empty()) return;
             batch.swap(queue_);
         }
+        batch.insert(batch.begin(), carried.begin(), carried.end());
+        carried.clear();
+        statistics_written_ = false;
         try {
-            db_->exec("BEGIN IMMEDIATE");
-            for (WriteJob* job : batch) {
-                db_->exec("SAVEPOINT change");
-                size_t mark = board_changes_.size();
-                try {
-                    job->reply = (*job->op)(*db_);
-                    if (job->reply.status != 200) {
+            db_->begin_write();
+            for (size_t i = 0; i < batch.size(); ++i) {
+                WriteJob* job = batch[i];
+                first_in_group_ = i == 0;
+                // A change that met another process's change at the same moment (PostgreSQL:
+                // a name or login taken meanwhile, a deadlock) is undone and run again; it then
+                // sees what the other committed.
+                for (int attempt = 1;; ++attempt) {
+                    db_->exec("SAVEPOINT change");
+                    bool again = false;
+                    try {
+                        job->reply = (*job->op)(*db_);
+                        if (job->reply.status != 200) db_->exec("ROLLBACK TO change");
+                    } catch (const LockBusy&) {
                         db_->exec("ROLLBACK TO change");
-                        board_changes_.resize(mark);
+                        carried.push_back(job);
+                    } catch (const DbError& e) {
+                        db_->exec("ROLLBACK TO change");
+                        again = e.conflict && attempt < kConflictTries;
+                        if (!again) {
+                            std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
+                            job->reply = err(500, "InternalServerError", 1110,
+                                             "The server could not answer this call");
+                        }
+                    } catch (const std::exception& e) {
+                        std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
+                        db_->exec("ROLLBACK TO change");
+                        job->reply = err(500, "InternalServerError", 1110,
+                                         "The server could not answer this call");
                     }
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "zulan-server: a change failed: %s\n", e.what());
-                    db_->exec("ROLLBACK TO change");
-                    board_changes_.resize(mark);
-                    job->reply = err(500, "InternalServerError", 1110,
-                                     "The server could not answer this call");
+                    db_->exec("RELEASE change");
+                    if (!again) break;
                 }
-                db_->exec("RELEASE change");
+            }
+            if (statistics_written_) {
+                // The statistics of the group take the next change number. The counter's row
+                // stays locked from here to the commit, so among all processes the numbers are
+                // committed in the order they grow (server/boards.hpp); whoever holds it waits
+                // for nothing else, so no process's group can wait on it in a circle.
+                db_->exec("UPDATE counters SET value = value + 1 WHERE name = 'statistics'");
+                db_->exec(
+                    "UPDATE statistics SET seq = (SELECT value FROM counters WHERE name = "
+                    "'statistics') WHERE seq = 0");
             }
             db_->exec("COMMIT");
-            // Only what is on disk reaches the boards.
-            for (auto& c : board_changes_) boards_.apply(c);
-            board_changes_.clear();
         } catch (const std::exception& e) {
-            board_changes_.clear();
             std::fprintf(stderr, "zulan-server: a commit failed: %s\n", e.what());
             try {
                 db_->exec("ROLLBACK");
             } catch (...) {
             }
+            carried.clear();
             for (WriteJob* job : batch)
                 job->reply =
                     err(500, "InternalServerError", 1110, "The server could not answer this call");
         }
+        // Only what is committed reaches the boards, before the changes are answered.
+        try {
+            boards_.catch_up(*db_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zulan-server: the boards could not catch up: %s\n", e.what());
+        }
         std::lock_guard lock(write_mutex_);
-        for (WriteJob* job : batch) job->done = true;
+        for (WriteJob* job : batch)
+            if (std::find(carried.begin(), carried.end(), job) == carried.end()) job->done = true;
         done_cv_.notify_all();
     }
 }
 
+// The first change of a group waits for the lock: it holds nothing another process could be
+// waiting for. A later one only tries, and when another process holds the lock it is put off to
+// the head of the next group; so two processes' groups never wait for each other in a circle.
+void Backend::group_lock(Db& db, int64_t key) {
+    if (first_in_group_) {
+        db.hold_lock(key);
+    } else if (!db.try_lock(key)) {
+        throw LockBusy{};
+    }
+}
+
+namespace {
+
+// The tables on SQLite. Players are found on the boards by SQLite's own row number (rowid).
+const char* kSqliteSchema = R"sql(
+    CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS players (
+        id TEXT PRIMARY KEY,
+        created INTEGER NOT NULL,
+        last_login INTEGER,
+        display_name TEXT UNIQUE COLLATE NOCASE,
+        data_version INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE IF NOT EXISTS logins (
+        kind TEXT NOT NULL, digest TEXT NOT NULL,
+        player_id TEXT NOT NULL REFERENCES players(id),
+        PRIMARY KEY (kind, digest));
+    CREATE TABLE IF NOT EXISTS user_data (
+        player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,
+        value TEXT NOT NULL, permission TEXT NOT NULL, updated INTEGER NOT NULL,
+        PRIMARY KEY (player_id, key));
+    CREATE TABLE IF NOT EXISTS statistics (
+        player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
+        value INTEGER NOT NULL, updated INTEGER NOT NULL,
+        PRIMARY KEY (player_id, name));
+    CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
+    CREATE TABLE IF NOT EXISTS currencies (
+        player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,
+        amount INTEGER NOT NULL, PRIMARY KEY (player_id, code));
+    CREATE TABLE IF NOT EXISTS inventory (
+        instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
+        item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
+        price INTEGER NOT NULL, purchased INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS address_buckets (
+        key TEXT PRIMARY KEY, tokens_milli INTEGER NOT NULL, at INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+)sql";
+
+// The same tables on PostgreSQL: 64-bit whole numbers, and a players' row number of their own
+// under SQLite's name. Names are unique by their folded form alone (name_key).
+const char* kPostgresSchema = R"sql(
+    CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS players (
+        rowid BIGSERIAL NOT NULL UNIQUE,
+        id TEXT PRIMARY KEY,
+        created BIGINT NOT NULL,
+        last_login BIGINT,
+        display_name TEXT,
+        data_version BIGINT NOT NULL DEFAULT 0,
+        name_key TEXT);
+    CREATE TABLE IF NOT EXISTS logins (
+        kind TEXT NOT NULL, digest TEXT NOT NULL,
+        player_id TEXT NOT NULL REFERENCES players(id),
+        PRIMARY KEY (kind, digest));
+    CREATE TABLE IF NOT EXISTS user_data (
+        player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,
+        value TEXT NOT NULL, permission TEXT NOT NULL, updated BIGINT NOT NULL,
+        PRIMARY KEY (player_id, key));
+    CREATE TABLE IF NOT EXISTS statistics (
+        player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
+        value BIGINT NOT NULL, updated BIGINT NOT NULL, seq BIGINT NOT NULL,
+        gone BIGINT NOT NULL DEFAULT 0,
+        PRIMARY KEY (player_id, name));
+    CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
+    CREATE INDEX IF NOT EXISTS statistics_seq ON statistics (seq);
+    CREATE TABLE IF NOT EXISTS currencies (
+        player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,
+        amount BIGINT NOT NULL, PRIMARY KEY (player_id, code));
+    CREATE TABLE IF NOT EXISTS inventory (
+        instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
+        item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
+        price BIGINT NOT NULL, purchased BIGINT NOT NULL);
+    CREATE TABLE IF NOT EXISTS address_buckets (
+        key TEXT PRIMARY KEY, tokens_milli BIGINT NOT NULL, at BIGINT NOT NULL);
+    CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value BIGINT NOT NULL);
+    CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key);
+)sql";
+
+bool has_column(Db& db, const char* table, const char* column) {
+    Stmt cols(db, std::string("PRAGMA table_info(") + table + ")");
+    while (cols.step())
+        if (cols.text_at(1) == column) return true;
+    return false;
+}
+
+}  // namespace
+
+// Run by every process that opens the database, under one lock: the first makes the tables and
+// the ticket key, the others find them.
 void Backend::create_schema() {
-    db_->exec(R"sql(
-        CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-        CREATE TABLE IF NOT EXISTS players (
-            id TEXT PRIMARY KEY,
-            created INTEGER NOT NULL,
-            last_login INTEGER,
-            display_name TEXT UNIQUE COLLATE NOCASE,
-            data_version INTEGER NOT NULL DEFAULT 0);
-        CREATE TABLE IF NOT EXISTS logins (
-            kind TEXT NOT NULL, digest TEXT NOT NULL,
-            player_id TEXT NOT NULL REFERENCES players(id),
-            PRIMARY KEY (kind, digest));
-        CREATE TABLE IF NOT EXISTS user_data (
-            player_id TEXT NOT NULL REFERENCES players(id), key TEXT NOT NULL,
-            value TEXT NOT NULL, permission TEXT NOT NULL, updated INTEGER NOT NULL,
-            PRIMARY KEY (player_id, key));
-        CREATE TABLE IF NOT EXISTS statistics (
-            player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
-            value INTEGER NOT NULL, updated INTEGER NOT NULL,
-            PRIMARY KEY (player_id, name));
-        CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
-        CREATE TABLE IF NOT EXISTS currencies (
-            player_id TEXT NOT NULL REFERENCES players(id), code TEXT NOT NULL,
-            amount INTEGER NOT NULL, PRIMARY KEY (player_id, code));
-        CREATE TABLE IF NOT EXISTS inventory (
-            instance_id TEXT PRIMARY KEY, player_id TEXT NOT NULL REFERENCES players(id),
-            item_id TEXT NOT NULL, catalog TEXT NOT NULL, currency TEXT NOT NULL,
-            price INTEGER NOT NULL, purchased INTEGER NOT NULL);
-    )sql");
+    db_->begin_write();
+    try {
+        db_->hold_lock(kSchemaLock);
+        if (db_->kind() == Db::Kind::Postgres) {
+            db_->exec(kPostgresSchema);
+        } else {
+            db_->exec(kSqliteSchema);
+            update_sqlite_schema();
+        }
+        create_run_schema();
+        // The statistics' change numbers go on from the highest there is.
+        db_->exec(
+            "INSERT INTO counters (name, value) SELECT 'statistics', COALESCE(MAX(seq), 0) "
+            "FROM statistics WHERE true ON CONFLICT (name) DO NOTHING");
+        // One database serves one title: a database made for another title is refused, not
+        // mixed.
+        Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
+        if (get.step()) {
+            if (get.text_at(0) != title_.id)
+                throw DbError("the database belongs to title " + get.text_at(0) + ", not " +
+                              title_.id);
+        } else {
+            Stmt put(*db_, "INSERT INTO meta (key, value) VALUES ('title_id', ?)");
+            put.bind(1, title_.id).run();
+        }
+        Stmt key(*db_, "SELECT value FROM meta WHERE key = 'ticket_key'");
+        if (key.step()) {
+            ticket_key_ = key.text_at(0);
+        } else {
+            ticket_key_ = random_hex(32);
+            Stmt put(*db_, "INSERT INTO meta (key, value) VALUES ('ticket_key', ?)");
+            put.bind(1, ticket_key_).run();
+        }
+        db_->exec("COMMIT");
+    } catch (...) {
+        try {
+            db_->exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// An SQLite file from an earlier server gets what was added since.
+void Backend::update_sqlite_schema() {
     // Names are unique by their folded form (server/names.hpp). A database from before it gets
     // the column, filled from the names it holds; of two names that fold alike the first keeps
     // its key and the other is left unprotected until its player names again.
-    bool has_key = false;
-    {
-        Stmt cols(*db_, "PRAGMA table_info(players)");
-        while (cols.step()) has_key = has_key || cols.text_at(1) == "name_key";
-    }
-    if (!has_key) {
+    if (!has_column(*db_, "players", "name_key")) {
         db_->exec("ALTER TABLE players ADD COLUMN name_key TEXT");
         std::vector<std::pair<std::string, std::string>> named;
         Stmt all(*db_, "SELECT id, display_name FROM players WHERE display_name IS NOT NULL");
@@ -359,41 +544,65 @@ void Backend::create_schema() {
         }
     }
     db_->exec("CREATE UNIQUE INDEX IF NOT EXISTS players_name_key ON players (name_key)");
-    create_run_schema();
-    // One database serves one title: a file made for another title is refused, not mixed.
-    Stmt get(*db_, "SELECT value FROM meta WHERE key = 'title_id'");
-    if (get.step()) {
-        if (get.text_at(0) != title_.id)
-            throw DbError("the database belongs to title " + get.text_at(0) + ", not " + title_.id);
-    } else {
-        Stmt put(*db_, "INSERT INTO meta (key, value) VALUES ('title_id', ?)");
-        put.bind(1, title_.id).run();
+    // Each statistic's change number, which the boards catch up by (server/boards.hpp); the
+    // statistics already there are numbered in the order they were first written.
+    if (!has_column(*db_, "statistics", "seq")) {
+        db_->exec("ALTER TABLE statistics ADD COLUMN seq INTEGER NOT NULL DEFAULT 0");
+        db_->exec("UPDATE statistics SET seq = rowid");
     }
+    db_->exec("CREATE INDEX IF NOT EXISTS statistics_seq ON statistics (seq)");
+    // A row taken off its board (a level's new season) stays, marked, so that every process's
+    // boards learn of it by its change number.
+    if (!has_column(*db_, "statistics", "gone"))
+        db_->exec("ALTER TABLE statistics ADD COLUMN gone INTEGER NOT NULL DEFAULT 0");
 }
 
-std::string Backend::session_player(const std::string& ticket) {
-    if (ticket.empty()) return {};
-    std::lock_guard lock(sessions_mutex_);
-    auto it = sessions_.find(ticket);
-    if (it == sessions_.end()) return {};
-    if (Clock::now() >= it->second.expires) {
-        sessions_.erase(it);
-        return {};
+namespace {
+
+std::string ticket_mac(const std::string& key, std::string_view body) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    HMAC(EVP_sha256(), key.data(), int(key.size()),
+         reinterpret_cast<const unsigned char*>(body.data()), body.size(), md, &len);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
     }
-    return it->second.player_id;
+    return out;
+}
+
+int64_t unix_seconds() {
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// A ticket is "<player>-<end, unix seconds in hex>-<random>-<HMAC-SHA256 of what precedes>".
+std::string Backend::session_player(const std::string& ticket) {
+    auto last = ticket.rfind('-');
+    if (ticket.empty() || last == std::string::npos || ticket.size() - last - 1 != 64) return {};
+    std::string_view body(ticket.data(), last);
+    std::string mac = ticket_mac(ticket_key_, body);
+    if (CRYPTO_memcmp(mac.data(), ticket.data() + last + 1, mac.size()) != 0) return {};
+    auto first = body.find('-');
+    auto second = first == std::string_view::npos ? first : body.find('-', first + 1);
+    if (second == std::string_view::npos) return {};
+    std::string end(body.substr(first + 1, second - first - 1));
+    char* stop = nullptr;
+    long long until = std::strtoll(end.c_str(), &stop, 16);
+    if (end.empty() || *stop || unix_seconds() >= until) return {};
+    return std::string(body.substr(0, first));
 }
 
 std::string Backend::new_session(const std::string& player) {
-    std::string ticket = player + "-" + random_hex(32);
-    std::lock_guard lock(sessions_mutex_);
-    auto now = Clock::now();
-    if (now >= next_prune_) {
-        for (auto it = sessions_.begin(); it != sessions_.end();)
-            it = now >= it->second.expires ? sessions_.erase(it) : std::next(it);
-        next_prune_ = now + minutes(10);
-    }
-    sessions_[ticket] = {player, now + kTicketLife};
-    return ticket;
+    char end[32];
+    std::snprintf(end, sizeof end, "%llx",
+                  static_cast<unsigned long long>(unix_seconds() +
+                                                  duration_cast<seconds>(kTicketLife).count()));
+    std::string body = player + "-" + end + "-" + random_hex(8);
+    return body + "-" + ticket_mac(ticket_key_, body);
 }
 
 bool Backend::admit(const std::string& subject, const std::string& call, int& retry_after) {
@@ -448,6 +657,39 @@ bool Backend::admit_address(const std::string& address, const std::string& call,
     }
     b.tokens -= 1;
     return true;
+}
+
+bool Backend::admit_new_account(Db& db, const std::string& address, int& retry_after) {
+    const RateRule* rule = title_.address_rule_for("CreateAccount");
+    if (!rule || address.empty()) return true;
+    // One process at a time weighs a new account (they are few; see the title's rule).
+    group_lock(db, kAccountLock);
+    int64_t now = now_ms();
+    if (now >= next_account_prune_ms_) {
+        // A bucket untouched for two hours has filled up again: the same as none.
+        Stmt prune(db, "DELETE FROM address_buckets WHERE at < ?");
+        prune.bind(1, now - 2 * 3600 * 1000).run();
+        next_account_prune_ms_ = now + 60 * 1000;
+    }
+    double rate = rule->count / rule->seconds;  // accounts per second
+    std::string key = address + "\nCreateAccount";
+    Stmt get(db, "SELECT tokens_milli, at FROM address_buckets WHERE key = ?");
+    get.bind(1, key);
+    double tokens = rule->count;
+    if (get.step())
+        tokens = std::min<double>(
+            rule->count, double(get.int_at(0)) / 1000 + double(now - get.int_at(1)) / 1000 * rate);
+    bool admitted = tokens >= 1;
+    if (admitted)
+        tokens -= 1;
+    else
+        retry_after = std::max(1, int(std::ceil((1 - tokens) / rate)));
+    Stmt put(db,
+             "INSERT INTO address_buckets (key, tokens_milli, at) VALUES (?, ?, ?) "
+             "ON CONFLICT (key) DO UPDATE SET tokens_milli = excluded.tokens_milli, "
+             "at = excluded.at");
+    put.bind(1, key).bind(2, int64_t(std::floor(tokens * 1000))).bind(3, now).run();
+    return admitted;
 }
 
 Reply Backend::throttled(int retry_after) {
@@ -589,9 +831,10 @@ Reply Backend::login(const std::string& kind, const std::string& id_field, const
             last_login = find.int_at(1);
         } else {
             if (!create) return err(400, "AccountNotFound", 1001, "User not found");
-            // New accounts per address are rationed (the title's "CreateAccount" rule).
+            // New accounts per address are rationed (the title's "CreateAccount" rule), in the
+            // database: the ration holds across every process on it.
             int retry = 0;
-            if (!admit_address(address, "CreateAccount", retry)) return throttled(retry);
+            if (!admit_new_account(db, address, retry)) return throttled(retry);
             for (;;) {
                 player = random_hex(8);
                 for (auto& c : player) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -791,15 +1034,21 @@ Reply Backend::purchase_item(const json& body, const std::string& player) {
         return err(400, "WrongPrice", 1053, "The price does not match the catalog");
 
     return write([&](Db& db) -> Reply {
-        Stmt bal(db, "SELECT amount FROM currencies WHERE player_id = ? AND code = ?");
-        bal.bind(1, player).bind(2, currency);
-        int64_t balance = bal.step() ? bal.int_at(0) : 0;
-        if (balance < price)
-            return err(400, "InsufficientFunds", 1059, "Insufficient funds in " + currency);
+        // Spent in one statement: two processes selling to the same player at once cannot
+        // both spend the same coins.
         Stmt pay(db,
-                 "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, ?) "
-                 "ON CONFLICT (player_id, code) DO UPDATE SET amount = excluded.amount");
-        pay.bind(1, player).bind(2, currency).bind(3, balance - price).run();
+                 "UPDATE currencies SET amount = amount - ? WHERE player_id = ? AND code = ? "
+                 "AND amount >= ?");
+        pay.bind(1, int64_t(price)).bind(2, player).bind(3, currency).bind(4, int64_t(price));
+        pay.run();
+        if (db.changes() == 0) {
+            if (price > 0)
+                return err(400, "InsufficientFunds", 1059, "Insufficient funds in " + currency);
+            Stmt none(db,
+                      "INSERT INTO currencies (player_id, code, amount) VALUES (?, ?, 0) "
+                      "ON CONFLICT (player_id, code) DO NOTHING");
+            none.bind(1, player).bind(2, currency).run();
+        }
         std::string instance = random_hex(8);
         for (auto& c : instance) c = char(std::toupper(static_cast<unsigned char>(c)));
         int64_t now = now_ms();
@@ -850,22 +1099,33 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
         updates.emplace_back(std::move(name), v);
     }
     return write([&](Db& db) -> Reply {
+        // Written with change number 0; the group numbers them all at its end (write_loop).
         int64_t now = now_ms();
-        Stmt row(db, "SELECT rowid FROM players WHERE id = ?");
-        row.bind(1, player);
-        int64_t rowid = row.step() ? row.int_at(0) : 0;
         for (auto& [name, value] : updates) {
             auto agg =
                 title_.statistics.count(name) ? title_.statistics.at(name) : Aggregation::Last;
-            Stmt cur(db, "SELECT value, updated FROM statistics WHERE player_id = ? AND name = ?");
+            // The row is locked first (on PostgreSQL), so two processes never fold a player's
+            // values from the same old one: the second reads what the first committed. A first
+            // value is inserted as it is; one inserted by another process at the same moment
+            // makes this change run again, to fold into it.
+            Stmt hold(db, "UPDATE statistics SET value = value WHERE player_id = ? AND name = ?");
+            hold.bind(1, player).bind(2, name).run();
+            if (db.changes() == 0) {
+                Stmt first(db,
+                           "INSERT INTO statistics (player_id, name, value, updated, seq) "
+                           "VALUES (?, ?, ?, ?, 0) ON CONFLICT (player_id, name) DO NOTHING");
+                first.bind(1, player).bind(2, name).bind(3, int64_t(value)).bind(4, now).run();
+                if (db.changes() == 0)
+                    throw DbError("a statistic first written by two changes at once", true);
+                statistics_written_ = true;
+                continue;
+            }
+            Stmt cur(db, "SELECT value, gone FROM statistics WHERE player_id = ? AND name = ?");
             cur.bind(1, player).bind(2, name);
             int64_t next = value;
-            BoardChange change{name, rowid, false, 0, 0, 0, now};
-            if (cur.step()) {
+            // A row taken off its board at a new season starts again from this value.
+            if (cur.step() && cur.int_at(1) == 0) {
                 int64_t old = cur.int_at(0);
-                change.had = true;
-                change.old_value = old;
-                change.old_updated = cur.int_at(1);
                 switch (agg) {
                     case Aggregation::Last:
                         next = value;
@@ -883,12 +1143,12 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                 if (next == old) continue;  // an unchanged value keeps its place among equals
             }
             Stmt put(db,
-                     "INSERT INTO statistics (player_id, name, value, updated) VALUES (?, ?, ?, ?) "
+                     "INSERT INTO statistics (player_id, name, value, updated, seq) VALUES "
+                     "(?, ?, ?, ?, 0) "
                      "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                     "updated = excluded.updated");
+                     "updated = excluded.updated, seq = excluded.seq, gone = 0");
             put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
-            change.value = next;
-            board_changes_.push_back(std::move(change));
+            statistics_written_ = true;
         }
         return ok(json::object());
     });
@@ -911,21 +1171,16 @@ Reply Backend::get_leaderboard(const json& body) {
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
     if (auto earlier = earlier_season_board(stat, body, start, max)) return *earlier;
-    // The page from the board in memory, then each player's id and name by row number.
+    // The page from the board in memory, with each player's id and name (caught up with what
+    // other processes committed in the background, refresh_loop).
+    boards_.catch_up(reader(), kBoardMaxAge);
     json board = json::array();
     int position = start;
-    Stmt who(reader(), "SELECT id, display_name FROM players WHERE rowid = ?");
-    for (const BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {
-        who.bind(1, e.player);
-        if (!who.step()) {
-            who.reset();
-            continue;
-        }
+    for (BoardEntry& e : boards_.page(stat, size_t(start), size_t(max))) {
         json row = {
-            {"PlayFabId", who.text_at(0)}, {"StatValue", e.value}, {"Position", position++}};
-        if (!who.null_at(1)) row["DisplayName"] = who.text_at(1);
+            {"PlayFabId", std::move(e.id)}, {"StatValue", e.value}, {"Position", position++}};
+        if (e.name) row["DisplayName"] = std::move(*e.name);
         board.push_back(std::move(row));
-        who.reset();
     }
     return ok({{"Leaderboard", board}, {"Version", board_version(stat)}});
 }
@@ -944,6 +1199,11 @@ Reply Backend::update_display_name(const json& body, const std::string& player) 
         if (taken.step()) return err(400, "NameNotAvailable", 1058, "Name not available");
         Stmt set(db, "UPDATE players SET display_name = ?, name_key = ? WHERE id = ?");
         set.bind(1, name.shown).bind(2, name.key).bind(3, player).run();
+        // The boards show names: the player's statistics take a new change number, and every
+        // process's boards pick the name up with them (server/boards.hpp).
+        Stmt renumber(db, "UPDATE statistics SET seq = 0 WHERE player_id = ?");
+        renumber.bind(1, player).run();
+        statistics_written_ = true;
         return ok({{"DisplayName", name.shown}});
     });
 }

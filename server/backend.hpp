@@ -1,13 +1,15 @@
 #pragma once
 // The game backend: the client calls of the game's title with the wire shapes and error codes of
-// the PlayFab Client API, on one SQLite file. Independent of HTTP: the server hands each request
-// over as a call name, the headers that matter and the body, and sends back the reply as given.
+// the PlayFab Client API, on one database (an SQLite file, or PostgreSQL shared by several server
+// processes). Independent of HTTP: the server hands each request over as a call name, the
+// headers that matter and the body, and sends back the reply as given.
 //
-// Every call but the logins needs a session ticket made by a login of this server run; the ticket
-// decides whose data a call reads and writes. Tickets live in memory only (a restarted server
-// asks for a new login, which the game does at every scene start). Device ids are kept as
-// SHA-256 digests, never in clear. Thread-safe: calls may come from many threads at once; reads
-// run on a connection per thread, changes go through one writer that commits them in groups.
+// Every call but the logins needs a session ticket made by a login; the ticket decides whose
+// data a call reads and writes. A ticket names its player and its end and is signed with the
+// database's own key (kept in its meta table), so any process on the same database accepts it,
+// a restarted one too, until it expires. Device ids are kept as SHA-256 digests, never in clear.
+// Thread-safe: calls may come from many threads at once; reads run on a connection per thread,
+// changes go through one writer that commits them in groups.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -56,8 +58,9 @@ struct Reply {
 class Backend {
   public:
     using Clock = std::chrono::steady_clock;
-    // Opens or creates the database (throws DbError when it cannot).
-    Backend(Title title, const std::filesystem::path& db_file);
+    // Opens or creates the database: an SQLite file, or a "postgresql://" address (throws
+    // DbError when it cannot).
+    Backend(Title title, const std::string& db);
     ~Backend();
 
     // Judges what the head of a request tells, before its body is read: the call, the media
@@ -102,10 +105,6 @@ class Backend {
     static constexpr double kTimeTolerance = 0.005;
 
   private:
-    struct Session {
-        std::string player_id;
-        Clock::time_point expires;
-    };
     using json = nlohmann::json;
 
     Reply dispatch(const std::string& call, const json& body, const std::string& player,
@@ -134,7 +133,7 @@ class Backend {
     std::optional<Reply> earlier_season_board(const std::string& stat, const json& body,
                                               int32_t start, int32_t max);
 
-    // "" when the ticket is missing, unknown or expired.
+    // "" when the ticket is missing, forged or expired.
     std::string session_player(const std::string& ticket);
     std::string new_session(const std::string& player);
     // True when the call is within its limit for this subject (and counts it).
@@ -142,14 +141,24 @@ class Backend {
     // The same for a per-address rule (a token bucket: `count` at once, refilled over
     // `seconds`); true when there is none for the call.
     bool admit_address(const std::string& address, const std::string& call, int& retry_after);
+    // The title's "CreateAccount" rule for an address, kept in the database (address_buckets)
+    // so that it holds across processes; runs inside the login's change.
+    bool admit_new_account(Db& db, const std::string& address, int& retry_after);
     static Reply throttled(int retry_after);
     void create_schema();
+    void update_sqlite_schema();
 
     struct WriteJob {
         const std::function<Reply(Db&)>* op;
         Reply reply;
         bool done = false;
     };
+    // Takes a lock shared with the other processes on the database for the rest of the group
+    // (Db::hold_lock) without ever waiting in a circle with another process's group.
+    void group_lock(Db& db, int64_t key);
+    struct LockBusy;
+    bool first_in_group_ = false;      // writer thread only
+    bool statistics_written_ = false;  // by the group being committed (writer thread only)
     // Runs a change in the writer's next group commit; returns once it is on disk.
     Reply write(const std::function<Reply(Db&)>& op);
     void write_loop();
@@ -157,24 +166,24 @@ class Backend {
     Db& reader();
 
     Title title_;
-    std::filesystem::path db_file_;
+    std::string db_where_;
     std::unique_ptr<Db> db_;  // the writer's connection
+    std::string ticket_key_;  // signs tickets (the database's, shared by its processes)
+    std::shared_ptr<Verifier> verifier_;
     std::mutex write_mutex_;
     std::condition_variable write_cv_, done_cv_;
     std::deque<WriteJob*> queue_;
     bool stopping_ = false;
     std::thread writer_;
+    // On PostgreSQL, where other processes commit too: the boards catch up in the background.
+    std::thread refresher_;
+    std::condition_variable refresh_cv_;
+    void refresh_loop();
     std::mutex readers_mutex_;
     std::map<std::thread::id, std::unique_ptr<Db>> readers_;
 
-    // The boards in memory, and the changes of the group being committed (writer thread only).
+    // The boards in memory, caught up with the database after each commit and before each read.
     Boards boards_;
-    std::vector<BoardChange> board_changes_;
-    std::shared_ptr<Verifier> verifier_;
-
-    std::mutex sessions_mutex_;
-    std::unordered_map<std::string, Session> sessions_;
-    Clock::time_point next_prune_{};
 
     std::mutex rate_mutex_;
     std::unordered_map<std::string, std::deque<Clock::time_point>> calls_;
@@ -185,6 +194,7 @@ class Backend {
     };
     std::unordered_map<std::string, Bucket> buckets_;
     Clock::time_point next_bucket_prune_{};
+    int64_t next_account_prune_ms_ = 0;  // writer thread only
 };
 
 // A reply in PlayFab's error envelope: {"code", "status", "error", "errorCode", "errorMessage"}

@@ -4,7 +4,60 @@
 
 namespace zs {
 
-Db::Db(const std::filesystem::path& file) {
+namespace {
+
+class SqliteStmt : public StmtImpl {
+  public:
+    SqliteStmt(SqliteDb& db, std::string_view sql) : db_(db) {
+        if (sqlite3_prepare_v2(db.raw(), sql.data(), int(sql.size()), &s_, nullptr) != SQLITE_OK)
+            throw DbError(db.error());
+    }
+    ~SqliteStmt() override { sqlite3_finalize(s_); }
+
+    void bind(int i, std::string_view text) override {
+        if (sqlite3_bind_text(s_, i, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw DbError(db_.error());
+    }
+    void bind(int i, int64_t v) override {
+        if (sqlite3_bind_int64(s_, i, v) != SQLITE_OK) throw DbError(db_.error());
+    }
+    void bind_null(int i) override {
+        if (sqlite3_bind_null(s_, i) != SQLITE_OK) throw DbError(db_.error());
+    }
+    bool step() override {
+        int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw DbError(db_.error());
+    }
+    void reset() override {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    int64_t int_at(int col) const override { return sqlite3_column_int64(s_, col); }
+    std::string text_at(int col) const override {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(s_, col))) : std::string();
+    }
+    bool null_at(int col) const override { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+  private:
+    SqliteDb& db_;
+    sqlite3_stmt* s_ = nullptr;
+};
+
+}  // namespace
+
+bool Db::is_postgres(std::string_view where) {
+    return where.starts_with("postgresql://") || where.starts_with("postgres://");
+}
+
+std::unique_ptr<Db> Db::open(const std::string& where) {
+    if (is_postgres(where)) return open_postgres(where);
+    return std::make_unique<SqliteDb>(where);
+}
+
+SqliteDb::SqliteDb(const std::filesystem::path& file) {
     int rc =
         sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -23,11 +76,11 @@ Db::Db(const std::filesystem::path& file) {
     exec("PRAGMA mmap_size=1073741824");
 }
 
-Db::~Db() {
+SqliteDb::~SqliteDb() {
     if (db_) sqlite3_close(db_);
 }
 
-void Db::exec(std::string_view sql) {
+void SqliteDb::exec(std::string_view sql) {
     char* err = nullptr;
     std::string s(sql);
     if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -37,85 +90,16 @@ void Db::exec(std::string_view sql) {
     }
 }
 
-int64_t Db::changes() const {
+int64_t SqliteDb::changes() const {
     return sqlite3_changes(db_);
 }
 
-std::string Db::error() const {
+std::string SqliteDb::error() const {
     return sqlite3_errmsg(db_);
 }
 
-Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db.raw(), sql.data(), int(sql.size()), &s_, nullptr) != SQLITE_OK)
-        throw DbError(db.error());
-}
-
-Stmt::~Stmt() {
-    sqlite3_finalize(s_);
-}
-
-Stmt& Stmt::bind(int i, std::string_view text) {
-    if (sqlite3_bind_text(s_, i, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        throw DbError(db_.error());
-    return *this;
-}
-
-Stmt& Stmt::bind(int i, int64_t v) {
-    if (sqlite3_bind_int64(s_, i, v) != SQLITE_OK) throw DbError(db_.error());
-    return *this;
-}
-
-Stmt& Stmt::bind_null(int i) {
-    if (sqlite3_bind_null(s_, i) != SQLITE_OK) throw DbError(db_.error());
-    return *this;
-}
-
-bool Stmt::step() {
-    int rc = sqlite3_step(s_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw DbError(db_.error());
-}
-
-void Stmt::run() {
-    while (step()) {
-    }
-}
-
-void Stmt::reset() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-}
-
-int64_t Stmt::int_at(int col) const {
-    return sqlite3_column_int64(s_, col);
-}
-
-std::string Stmt::text_at(int col) const {
-    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-    return p ? std::string(p, size_t(sqlite3_column_bytes(s_, col))) : std::string();
-}
-
-bool Stmt::null_at(int col) const {
-    return sqlite3_column_type(s_, col) == SQLITE_NULL;
-}
-
-Transaction::Transaction(Db& db) : db_(db) {
-    db_.exec("BEGIN IMMEDIATE");
-}
-
-Transaction::~Transaction() {
-    if (!done_) {
-        try {
-            db_.exec("ROLLBACK");
-        } catch (...) {
-        }
-    }
-}
-
-void Transaction::commit() {
-    db_.exec("COMMIT");
-    done_ = true;
+std::unique_ptr<StmtImpl> SqliteDb::prepare(std::string_view sql) {
+    return std::make_unique<SqliteStmt>(*this, sql);
 }
 
 }  // namespace zs

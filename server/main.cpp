@@ -1,6 +1,9 @@
-// zulan-server: the game's backend on one SQLite file, speaking the PlayFab Client API.
-//   zulan-server --db FILE [--port N] [--host ADDR] [--title FILE] [--project FILE] [--log]
-//   --db FILE       the database (created if missing)
+// zulan-server: the game's backend, speaking the PlayFab Client API, on an SQLite file or on
+// PostgreSQL (where several zulan-server processes can serve one database side by side).
+//   zulan-server --db FILE|URL [--port N] [--host ADDR] [--title FILE] [--project FILE] [--log]
+//   --db FILE       an SQLite database file (created if missing), or
+//   --db URL        a PostgreSQL database: postgresql://user[:password]@host[:port]/name (the
+//                   database must exist; its tables are made by the first server to open it)
 //   --port N        0 (the default) picks a free port
 //   --host ADDR     127.0.0.1 by default: only this machine can connect unless told otherwise
 //   --title FILE    the title served (default: the game's server/title.json); a file without a
@@ -37,7 +40,8 @@
 namespace {
 
 const char* kUsage =
-    "usage: zulan-server --db FILE [--port N] [--host ADDR] [--title FILE] [--project FILE] "
+    "usage: zulan-server --db FILE|postgresql://... [--port N] [--host ADDR] [--title FILE] "
+    "[--project FILE] "
     "[--log] [--max-per-address N] [--workers N] [--head-timeout SEC] [--verify] "
     "[--verifier FILE] [--content DIR] [--verify-workers N]\n";
 

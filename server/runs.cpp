@@ -74,28 +74,42 @@ bool Backend::is_verified_statistic(const std::string& name) {
     return name == kXpBoard || level_number(name, kTimePrefix) > 0;
 }
 
+// The runs' tables, on SQLite and PostgreSQL alike (whole numbers are BIGINT there). A
+// recording is verified once: a second verified row of it is refused by the database too, so
+// two processes verifying it at once count it once.
 void Backend::create_run_schema() {
-    db_->exec(R"sql(
+    const bool pg = db_->kind() == Db::Kind::Postgres;
+    std::string sql = R"sql(
         CREATE TABLE IF NOT EXISTS runs (
-            id INTEGER PRIMARY KEY,
+            id @ID@,
             player_id TEXT NOT NULL REFERENCES players(id),
-            level TEXT NOT NULL, level_digest TEXT, season INTEGER,
+            level TEXT NOT NULL, level_digest TEXT, season @INT@,
             status TEXT NOT NULL, why TEXT NOT NULL DEFAULT '',
-            claim_xp INTEGER, claim_time REAL, xp INTEGER, time_ms INTEGER,
+            claim_xp @INT@, claim_time @REAL@, xp @INT@, time_ms @INT@,
             recording_digest TEXT NOT NULL, recording TEXT NOT NULL,
-            submitted INTEGER NOT NULL, verify_ms INTEGER NOT NULL DEFAULT 0);
+            submitted @INT@ NOT NULL, verify_ms @INT@ NOT NULL DEFAULT 0);
         CREATE INDEX IF NOT EXISTS runs_player ON runs (player_id, id);
         CREATE INDEX IF NOT EXISTS runs_recording ON runs (recording_digest, status);
+        CREATE UNIQUE INDEX IF NOT EXISTS runs_verified_once ON runs (recording_digest)
+            WHERE status = 'verified';
         CREATE TABLE IF NOT EXISTS seasons (
-            level TEXT NOT NULL, version INTEGER NOT NULL, level_digest TEXT NOT NULL,
-            started INTEGER NOT NULL, PRIMARY KEY (level, version));
+            level TEXT NOT NULL, version @INT@ NOT NULL, level_digest TEXT NOT NULL,
+            started @INT@ NOT NULL, PRIMARY KEY (level, version));
         CREATE TABLE IF NOT EXISTS season_best (
-            level TEXT NOT NULL, version INTEGER NOT NULL,
+            level TEXT NOT NULL, version @INT@ NOT NULL,
             player_id TEXT NOT NULL REFERENCES players(id),
-            value INTEGER NOT NULL, updated INTEGER NOT NULL,
+            value @INT@ NOT NULL, updated @INT@ NOT NULL,
             PRIMARY KEY (level, version, player_id));
         CREATE INDEX IF NOT EXISTS season_board ON season_best (level, version, value DESC, updated);
-    )sql");
+    )sql";
+    auto put = [&](const std::string& key, const char* value) {
+        for (size_t at; (at = sql.find(key)) != std::string::npos;)
+            sql.replace(at, key.size(), value);
+    };
+    put("@ID@", pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY");
+    put("@INT@", pg ? "BIGINT" : "INTEGER");
+    put("@REAL@", pg ? "DOUBLE PRECISION" : "REAL");
+    db_->exec(sql);
 }
 
 int64_t Backend::current_season(Db& db, const std::string& level, std::string* digest) {
@@ -113,19 +127,13 @@ int64_t Backend::season_for(Db& db, const std::string& level, const std::string&
     ++season;  // the first season is 0, as a statistic's first Version
     Stmt add(db, "INSERT INTO seasons (level, version, level_digest, started) VALUES (?, ?, ?, ?)");
     add.bind(1, level).bind(2, season).bind(3, digest).bind(4, wall_ms()).run();
-    // The level changed: its board starts empty; the earlier season stays in season_best.
+    // The level changed: its board starts empty; the earlier season stays in season_best. The
+    // rows stay, marked gone under a new change number, so every process's boards drop them
+    // (server/boards.hpp); the next verified run of a player writes the row afresh.
     const std::string stat = kTimePrefix + level.substr(level.find('_') + 1);
-    Stmt old(db,
-             "SELECT p.rowid, s.value, s.updated FROM statistics s JOIN players p ON "
-             "p.id = s.player_id WHERE s.name = ?");
-    old.bind(1, stat);
-    while (old.step()) {
-        BoardChange gone{stat, old.int_at(0), true, old.int_at(1), old.int_at(2), 0, 0};
-        gone.removed = true;
-        board_changes_.push_back(std::move(gone));
-    }
-    Stmt clear(db, "DELETE FROM statistics WHERE name = ?");
+    Stmt clear(db, "UPDATE statistics SET gone = 1, seq = 0 WHERE name = ? AND gone = 0");
     clear.bind(1, stat).run();
+    if (db.changes() > 0) statistics_written_ = true;
     return season;
 }
 
@@ -306,27 +314,22 @@ json Backend::submit_run(const json& p, const std::string& player) {
         add.bind(11, digest).bind(12, recording).bind(13, now).bind(14, verify_ms).run();
         if (status != "verified") return ok_reply(json::object());
 
-        Stmt row(db, "SELECT rowid FROM players WHERE id = ?");
-        row.bind(1, player);
-        const int64_t rowid = row.step() ? row.int_at(0) : 0;
-        // The statistic row of the board, and the board in memory once it is committed.
+        // The statistic row of the board; the boards pick it up by its change number once the
+        // group commits (Backend::write_loop). A row marked gone (an earlier season's) is
+        // written afresh.
         auto post = [&](const std::string& name, int64_t value, bool keep_max) {
-            Stmt cur(db, "SELECT value, updated FROM statistics WHERE player_id = ? AND name = ?");
-            cur.bind(1, player).bind(2, name);
-            BoardChange change{name, rowid, false, 0, 0, value, now};
-            if (cur.step()) {
-                change.had = true;
-                change.old_value = cur.int_at(0);
-                change.old_updated = cur.int_at(1);
-                if (keep_max) change.value = std::max(change.value, change.old_value);
-                if (change.value == change.old_value) return;
-            }
-            Stmt put(db,
-                     "INSERT INTO statistics (player_id, name, value, updated) VALUES (?, ?, ?, ?) "
-                     "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                     "updated = excluded.updated");
-            put.bind(1, player).bind(2, name).bind(3, change.value).bind(4, now).run();
-            board_changes_.push_back(std::move(change));
+            Stmt put(db, keep_max ? "INSERT INTO statistics (player_id, name, value, updated, seq) "
+                                    "VALUES (?, ?, ?, ?, 0) ON CONFLICT (player_id, name) DO "
+                                    "UPDATE SET value = excluded.value, updated = "
+                                    "excluded.updated, seq = 0, gone = 0 WHERE "
+                                    "statistics.gone <> 0 OR excluded.value > statistics.value"
+                                  : "INSERT INTO statistics (player_id, name, value, updated, seq) "
+                                    "VALUES (?, ?, ?, ?, 0) ON CONFLICT (player_id, name) DO "
+                                    "UPDATE SET value = excluded.value, updated = "
+                                    "excluded.updated, seq = 0, gone = 0 WHERE "
+                                    "statistics.gone <> 0 OR excluded.value <> statistics.value");
+            put.bind(1, player).bind(2, name).bind(3, value).bind(4, now).run();
+            if (db.changes() > 0) statistics_written_ = true;
         };
         // Faster is higher: the value is minus the time in milliseconds.
         const int64_t value = -time_ms;
@@ -337,6 +340,10 @@ json Backend::submit_run(const json& p, const std::string& player) {
                   "WHERE excluded.value > season_best.value");
         best.bind(1, level).bind(2, season).bind(3, player).bind(4, value).bind(5, now).run();
         post(kTimePrefix + std::to_string(n), value, true);
+        // The player's XP row is locked before the sum (on PostgreSQL), so two processes adding
+        // runs of one player at once sum one after the other.
+        Stmt hold(db, "UPDATE statistics SET value = value WHERE player_id = ? AND name = ?");
+        hold.bind(1, player).bind(2, std::string(kXpBoard)).run();
         Stmt total(db, "SELECT SUM(xp) FROM runs WHERE player_id = ? AND status = 'verified'");
         total.bind(1, player);
         int64_t sum = total.step() ? total.int_at(0) : 0;

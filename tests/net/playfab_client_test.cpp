@@ -150,9 +150,10 @@ TEST_F(Client, ARefusedTicketEndsTheSessionAndTheNextLoginMendsIt) {
     send("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}, {"CreateAccount", true}}, login);
     frames(2);
     ASSERT_TRUE(net().has_session());
-    // The server restarts: tickets of its earlier run are no longer known.
+    // The server starts over on another database: tickets signed for the first are refused
+    // (a restart on the same database keeps them good).
     server->stop();
-    server = std::make_unique<zl::test::ServerProcess>(dir.path() / "backend.db");
+    server = std::make_unique<zl::test::ServerProcess>(dir.path() / "other.db");
     proxy = std::make_unique<zl::test::FaultProxy>(server->port());
     net().configure({"zulan", proxy->url(), 5000});
     Outcome t;
@@ -161,9 +162,10 @@ TEST_F(Client, ARefusedTicketEndsTheSessionAndTheNextLoginMendsIt) {
     EXPECT_EQ(t.error.error_code, 1100);
     EXPECT_FALSE(net().has_session());
     Outcome again, t2;
-    send("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}}, again);
+    send("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}, {"CreateAccount", true}}, again);
     frames(2);
-    EXPECT_EQ(again.data["PlayFabId"], login.data["PlayFabId"]);
+    EXPECT_EQ(again.ok, 1);
+    EXPECT_TRUE(net().has_session());
     send("GetTime", json::object(), t2);
     frames(2);
     EXPECT_EQ(t2.ok, 1);

@@ -9,6 +9,7 @@
 #include "engine/net/playfab.hpp"
 #include "tests/store/store_test_dir.hpp"
 #include "tests/support/backend_http.hpp"
+#include "tests/support/postgres_cluster.hpp"
 #include "tests/support/server_process.hpp"
 
 namespace zl::test {
@@ -18,6 +19,7 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 TEST(ClientThrottled, RefusedWritesAreSentAgainAndLand) {
+    ZL_SKIP_WITHOUT_TEST_POSTGRES();
     TempDir dir;
     auto title = dir.path() / "title.json";
     std::ofstream(title) << json{{"title_id", "zulan"},

@@ -16,6 +16,7 @@
 
 #include "tests/store/store_test_dir.hpp"
 #include "tests/support/backend_http.hpp"
+#include "tests/support/postgres_cluster.hpp"
 #include "tests/support/server_process.hpp"
 
 namespace zl::test {
@@ -113,6 +114,7 @@ struct ServerLimits : ::testing::Test {
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<BackendHttp> http;
 
+    void SetUp() override { ZL_SKIP_WITHOUT_TEST_POSTGRES(); }
     void start(std::vector<std::string> extra = {}) {
         http.reset();
         server.reset();

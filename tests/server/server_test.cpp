@@ -8,6 +8,7 @@
 #include "server/db.hpp"
 #include "tests/store/store_test_dir.hpp"
 #include "tests/support/backend_http.hpp"
+#include "tests/support/postgres_cluster.hpp"
 #include "tests/support/server_process.hpp"
 
 namespace zl::test {
@@ -20,7 +21,10 @@ struct Server : ::testing::Test {
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<BackendHttp> http;
 
-    void SetUp() override { start(); }
+    void SetUp() override {
+        ZL_SKIP_WITHOUT_TEST_POSTGRES();
+        start();
+    }
     void start(std::vector<std::string> extra = {}) {
         http.reset();
         server.reset();
@@ -113,6 +117,24 @@ TEST_F(Server, EveryCallButLoginNeedsAValidTicket) {
         EXPECT_EQ(bad.http, 401) << c;
         EXPECT_EQ(bad.error_code(), 1100) << c;
     }
+    // A real ticket with its player, its end or its signature changed is refused: the
+    // signature covers the player and the end.
+    auto other = http->login("device-2");
+    const std::string& real = me.ticket;
+    auto first = real.find('-'), second = real.find('-', first + 1), last = real.rfind('-');
+    ASSERT_TRUE(first != std::string::npos && second != std::string::npos && last > second) << real;
+    const std::string tampered[] = {
+        other.id + real.substr(first),
+        real.substr(0, first + 1) + "7fffffff" + real.substr(second),
+        real.substr(0, real.size() - 1) + (real.back() == '0' ? "1" : "0"),
+        real.substr(0, last),
+        real + "0",
+    };
+    for (const std::string& bad : tampered) {
+        auto r = http->call("GetUserData", json::object(), bad);
+        EXPECT_EQ(r.error_code(), 1100) << bad;
+    }
+    EXPECT_EQ(http->call("GetTime", json::object(), other.ticket).http, 200);
     auto wrong_type = http->call("GetTime", json::object(), me.ticket, "text/plain");
     EXPECT_EQ(wrong_type.error_code(), 1144);
     auto garbage = http->raw("GetTime", "{not json", me.ticket);
@@ -519,8 +541,9 @@ TEST_F(Server, RestartKeepsAccountsDataNamesAndBoards) {
                {{"Statistics", {{{"StatisticName", "best_time"}, {"Value", 42}}}}}, a.ticket);
     EXPECT_EQ(server->stop(), 0);
     start();
-    // Tickets do not outlive the server run; the device signs in to the same account.
-    EXPECT_EQ(http->call("GetTime", json::object(), a.ticket).error_code(), 1100);
+    // A ticket is the database's, not the process's: it outlives a restart (as it holds on any
+    // other process on the same database); the device signs in to the same account.
+    EXPECT_EQ(http->call("GetTime", json::object(), a.ticket).http, 200);
     auto again = http->login("device-a");
     EXPECT_EQ(again.id, a.id);
     EXPECT_FALSE(again.created);
@@ -537,10 +560,11 @@ TEST_F(Server, RestartKeepsAccountsDataNamesAndBoards) {
 // A database from before names were folded gets its folded forms when the server starts: of
 // two names that fold alike the first keeps its own, and look-alikes of it are taken from then on.
 TEST_F(Server, AnOlderDatabaseGetsFoldedNames) {
+    if (postgres_tests()) GTEST_SKIP() << "an SQLite file from an earlier server";
     server->stop();
     auto file = dir.path() / "old.db";
     {
-        zs::Db db(file);
+        zs::SqliteDb db(file);
         db.exec(R"sql(
             CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
             INSERT INTO meta VALUES ('title_id', 'zulan');

@@ -13,6 +13,7 @@
 #include "server/verifier.hpp"
 #include "tests/store/store_test_dir.hpp"
 #include "tests/support/backend_http.hpp"
+#include "tests/support/postgres_cluster.hpp"
 #include "tests/support/score_run.hpp"
 #include "tests/support/server_process.hpp"
 
@@ -34,6 +35,9 @@ struct Verified : ::testing::Test {
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<BackendHttp> http;
     BackendHttp::Login player;
+
+    // On PostgreSQL too (ctest's postgresql.Verified.*): each test's database is the cluster's.
+    void SetUp() override { ZL_SKIP_WITHOUT_TEST_POSTGRES(); }
 
     // One honest run of score_3 on the game's own content, made once for the suite.
     static ScoreRun& honest() {

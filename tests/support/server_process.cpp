@@ -1,5 +1,7 @@
 #include "tests/support/server_process.hpp"
 
+#include "tests/support/postgres_cluster.hpp"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -18,7 +20,7 @@ ServerProcess::ServerProcess(std::filesystem::path db, std::vector<std::string> 
     int out[2];
     if (pipe(out) != 0) return;
     err_fd_ = memfd_create("zulan-server-stderr", MFD_CLOEXEC);
-    std::vector<std::string> args = {ZULAN_SERVER_BINARY, "--db", db.string(), "--port", "0"};
+    std::vector<std::string> args = {ZULAN_SERVER_BINARY, "--db", test_database(db), "--port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
