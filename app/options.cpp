@@ -78,15 +78,14 @@ std::string data_dir_error(const std::string& dir) {
     return {};
 }
 
-// --screenshot: a file name in a folder that is there.
-std::string screenshot_error(const std::string& file) {
-    if (file.empty()) return "--screenshot takes a file name";
+// --screenshot, --audio-out: a file name in a folder that is there.
+std::string out_file_error(const char* option, const std::string& file) {
+    if (file.empty()) return fmt::format("{} takes a file name", option);
     std::error_code ec;
-    if (fs::is_directory(file, ec))
-        return fmt::format("--screenshot {}: a folder, not a file", file);
+    if (fs::is_directory(file, ec)) return fmt::format("{} {}: a folder, not a file", option, file);
     fs::path dir = fs::absolute(file, ec).parent_path();
     if (ec || !fs::is_directory(dir, ec))
-        return fmt::format("--screenshot {}: no folder {} to write it in", file, dir.string());
+        return fmt::format("{} {}: no folder {} to write it in", option, file, dir.string());
     return {};
 }
 
@@ -134,7 +133,14 @@ const Flag kFlags[] = {
      "the end panel 4 s after the result, or the ride at --frames",
      [](Options& o, const std::string& v) {
          o.screenshot = v;
-         return screenshot_error(v);
+         return out_file_error("--screenshot", v);
+     }},
+    {"--audio-out", nullptr, "FILE", false,
+     "headless (and --replay): write what a player would hear to a WAV file (44100 Hz mono), "
+     "each sound at the frame it plays; see README, \"Listening to a run\"",
+     [](Options& o, const std::string& v) {
+         o.audio_out = v;
+         return out_file_error("--audio-out", v);
      }},
     {"--autopilot", nullptr, nullptr, true,
      "the autopilot plays the ride level to its end (or ten minutes of game time) through "
@@ -294,6 +300,7 @@ const char* kSynopsis =
     "       zulan --scene <index|name> --autopilot [--seed S] [--frames N]   in the window\n"
     "       zulan --headless --autopilot --story [--seed S]\n"
     "       zulan ... --record FILE        write the run's input to FILE\n"
+    "       zulan --headless ... --audio-out FILE   write what a player hears to a WAV file\n"
     "       zulan [--headless] --replay FILE [--screenshot FILE]\n"
     "       zulan --check-content\n"
     "       zulan --expand <index|name>\n"

@@ -15,6 +15,7 @@ struct Options {
     std::string scene;
     bool scene_given = false;
     std::string screenshot;
+    std::string audio_out;  // --audio-out FILE: the mix as a WAV file
     int frames = 600;
     bool frames_given = false;  // --frames on the command line (an autopilot stops there)
     uint64_t seed = 1;

@@ -104,6 +104,7 @@ int run_replay(const Options& o, zl::ContentLibrary& content, zl::InputReplay& r
     world.set_store(&store);
     replay.prepare(world);
     install_headless_systems(world);
+    write_audio_to(o, world);
     std::unique_ptr<zl::OffscreenTarget> target;
     if (!o.screenshot.empty()) {
         zl::prefer_dummy_video_driver();

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/audio/audio_system.hpp"
 #include "engine/core/world.hpp"
 #include "engine/engine_types.hpp"
 #include "engine/platform/app.hpp"
@@ -99,6 +100,20 @@ void prepare_headless_world(const Options& o, zl::World& world, zl::ContentLibra
     world.set_store(&store);
     world.random().reseed(o.seed);
     install_headless_systems(world);
+    write_audio_to(o, world);
+}
+
+bool write_audio_to(const Options& o, zl::World& world) {
+    if (o.audio_out.empty()) return true;
+    auto* audio = world.system<zl::AudioSystem>();
+    auto backend = zl::make_file_audio_backend(zl::AudioSystem::default_sound_dir(), o.audio_out);
+    if (!audio || !backend) {
+        std::fprintf(stderr, "zulan: --audio-out %s: cannot write it (see the log)\n",
+                     o.audio_out.c_str());
+        return false;
+    }
+    audio->set_backend(std::move(backend), true);
+    return true;
 }
 
 void install_headless_systems(zl::World& world) {

@@ -51,6 +51,10 @@ void install_headless_systems(zl::World& world);
 void prepare_headless_world(const Options& o, zl::World& world, zl::ContentLibrary& content,
                             zl::ProgressStore& store);
 
+// --audio-out: the world's sounds mixed into that file from here on (its clock's zero is the
+// file's start); false, with a line on stderr, if it cannot be written.
+bool write_audio_to(const Options& o, zl::World& world);
+
 // A frame at 1/60 s, and the input readied for the next.
 void step(zl::World& world, int frames = 1);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zl {
 
@@ -34,6 +35,9 @@ class AudioBackend {
     // for what it still has buffered (the process ending closes it). Nothing plays afterwards,
     // and the destructor then waits for nothing either.
     virtual void release_for_exit() { stop_all(); }
+    // The game clock (real seconds) at the start of each frame: a backend that writes its mix
+    // to a file renders it up to here.
+    virtual void advance(double /*now*/) {}
 };
 
 // How long the silent backend holds a clip whose file is missing or unreadable, seconds.
@@ -44,6 +48,18 @@ constexpr double kMissingClipSeconds = 1.0;
 std::unique_ptr<AudioBackend> make_null_audio_backend(std::filesystem::path sound_dir);
 // Opens the audio device through SDL_mixer; nullptr (one logged line) if it cannot.
 std::unique_ptr<AudioBackend> make_mixer_audio_backend(std::filesystem::path sound_dir);
+
+// The rate of a mix written to a file, samples a second.
+constexpr int kMixRate = 44100;
+// Plays nothing, as the silent backend, and writes what a player would hear to a WAV file
+// (kMixRate, mono, 16-bit) on the game clock: a sound starts at the frame it is played, stops
+// when stopped, holds while paused, loops while looping; time nobody plays anything is silence
+// from the clock's zero. The file is complete once the backend is gone (or let go for exit).
+// nullptr (logged) if the file cannot be written.
+std::unique_ptr<AudioBackend> make_file_audio_backend(std::filesystem::path sound_dir,
+                                                      std::filesystem::path out_file);
+// A WAV file's samples as one channel of floats at kMixRate; empty if it cannot be read.
+std::vector<float> read_wav_mono(const std::filesystem::path& file);
 
 // The length of a WAV file in seconds from its header; negative if unreadable.
 double wav_length_seconds(const std::filesystem::path& file);

@@ -29,6 +29,10 @@ void AudioSystem::set_backend(std::unique_ptr<AudioBackend> b, bool silent) {
     silent_ = silent;
 }
 
+void AudioSystem::early_step(World& w) {
+    backend_->advance(w.time().unscaled_time);
+}
+
 void AudioSystem::release_for_exit() {
     backend_->release_for_exit();
     voices_.clear();

@@ -45,6 +45,8 @@ class AudioSystem : public System {
     // for it (AudioBackend::release_for_exit). Nothing plays afterwards.
     void release_for_exit();
     void scene_loaded(World&) override { set_paused(false); }
+    // Tells the backend the clock (a mix written to a file follows it).
+    void early_step(World& w) override;
 
   private:
     std::unique_ptr<AudioBackend> backend_;

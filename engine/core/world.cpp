@@ -142,6 +142,11 @@ void World::frame(float real_dt_sec) {
     if (store_) store_->tick(t.unscaled_time);
 }
 
+namespace {
+// Objects with this tag, and everything below them, are left out of the state hash.
+constexpr std::string_view kDrawnOnlyTag = "drawn_only";
+}  // namespace
+
 uint64_t World::state_hash() {
     StateHash hs;
     hs.pod(time_.frame_count), hs.pod(time_.step_count), hs.pod(time_.time);
@@ -149,10 +154,14 @@ uint64_t World::state_hash() {
     Random r = random_;
     hs.pod(r.next_u64());
     walk([&](GameObject& o) {
+        // What is only drawn, never played (a ghost of an earlier run), stays out.
+        if (o.tag == kDrawnOnlyTag) return false;
+        size_t hashed_children = 0;
+        for (auto& c : o.children()) hashed_children += c->tag != kDrawnOnlyTag;
         hs.str(o.name), hs.str(o.tag), hs.pod(o.layer);
         hs.pod(o.active_self()), hs.pod(o.active_in_hierarchy());
         hs.pod(o.local_position()), hs.pod(o.local_z()), hs.pod(o.local_rotation());
-        hs.pod(o.local_scale()), hs.pod(o.child_count());
+        hs.pod(o.local_scale()), hs.pod(hashed_children);
         for (auto& c : o.components()) {
             hs.str(c->type_name());
             hs.pod(c->enabled());

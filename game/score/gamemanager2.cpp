@@ -15,6 +15,8 @@
 #include "game/menu/Load_level.hpp"
 #include "game/ride/motor_manager.hpp"
 #include "game/ride/sound_manager.hpp"
+#include "game/score/best_run.hpp"
+#include "game/score/ghost.hpp"
 #include "game/score/physicPlayer.hpp"
 
 namespace zulan {
@@ -38,11 +40,27 @@ void show(const zl::Ref<zl::GameObject>& o, bool on) {
 // Pausing freezes the game clock this long after the panel opens, s.
 constexpr double kFreezeDelay = 0.5;
 
+// The finish panel's replay asks the next load of its level in its world to be watched.
+const zl::World* g_watch_world = nullptr;
+int g_watch_level = 0;
+
 }  // namespace
+
+gamemanager2::gamemanager2() = default;
+gamemanager2::~gamemanager2() = default;
 
 void gamemanager2::awake() {
     zl::World& w = world();
-    spawn_bike();
+    if (g_watch_world == &w && g_watch_level == level_) watching_ = true;
+    g_watch_world = nullptr;
+    if (!watching_) {
+        spawn_bike();
+        // The level's physics clock starts afresh, as in a world that loads it first, so the
+        // run's recording plays back step for step.
+        w.time().accumulator = 0;
+        run_record_ = std::make_unique<best_run>(w);
+        if (!run_record_->start(level_)) run_record_.reset();
+    }
     txt_coin = find_on<zl::Text>(w, "txt_coin");
     bar_target = find_on<zl::Slider>(w, "bar_target");
     show_coin();
@@ -114,6 +132,10 @@ void gamemanager2::start() {
             b->click_listeners.push_back(on(&gamemanager2::Close_panel_Pouse));
         else if (o->name == "btn_retry")
             b->click_listeners.push_back(on(&gamemanager2::Retry));
+        else if (o->name == "btn_replay")
+            b->click_listeners.push_back(on(&gamemanager2::Watch_replay));
+        else if (o->name == "btn_ghost")
+            b->click_listeners.push_back(on(&gamemanager2::Toggle_ghost));
     }
 
     // Releases go straight to the bike: they reach it even while the tank is empty.
@@ -127,6 +149,68 @@ void gamemanager2::start() {
     wire(btnrotate0.get(), &gamemanager2::Btndown_rotation_front,
          &gamemanager2::Btnrelise_rotation);
     wire(btnrotate1.get(), &gamemanager2::Btndown_rotation_back, &gamemanager2::Btnrelise_rotation);
+    start_ghost();
+}
+
+void gamemanager2::start_ghost() {
+    zl::World& w = world();
+    if (watching_) {
+        std::optional<zl::InputReplay> run = best_run::load(w, level_, false);
+        ghost* g = run ? ghost::add(w, std::move(*run), "") : nullptr;
+        if (!g) {
+            // Nothing to watch after all: the level is ridden as usual.
+            watching_ = false;
+            spawn_bike();
+        } else {
+            g->alpha = 1;
+            g->order_offset = 0;
+            if (auto* b = g->bike.get()) b->tag = "Player";  // the camera follows it
+            best_ghost = g->ref<ghost>();
+            if (auto* panel = w.find("Panel_move")) panel->set_active(false);
+        }
+    } else if (!best_ghost && w.store().get_int(kGhostOffKey) == 0) {
+        if (std::optional<zl::InputReplay> run = best_run::load(w, level_, true))
+            if (ghost* g = ghost::add(w, std::move(*run), "")) best_ghost = g->ref<ghost>();
+    }
+    show_ghost_switch();
+}
+
+void gamemanager2::show_ghost_switch() {
+    zl::GameObject* button = panel_pouse ? panel_pouse->find_child("btn_ghost") : nullptr;
+    if (!button) return;
+    const bool on = world().store().get_int(kGhostOffKey) == 0;
+    if (auto* img = button->get<zl::Image>()) img->sprite = on ? "tick_on" : "tick_off";
+}
+
+void gamemanager2::Toggle_ghost() {
+    zl::ProgressStore& st = world().store();
+    const bool on = st.get_int(kGhostOffKey) != 0;  // it was off: on now
+    st.set_int(kGhostOffKey, on ? 0 : 1);
+    if (!watching_) {
+        if (auto* g = best_ghost.get())
+            g->set_shown(on);
+        else if (on)
+            start_ghost();
+    }
+    show_ghost_switch();
+}
+
+void gamemanager2::Watch_replay() {
+    zl::World& w = world();
+    if (!best_run::has(w, level_, false)) return;
+    if (auto* p = player.get()) p->stay_for_retry();
+    g_watch_world = &w;
+    g_watch_level = level_;
+    reset();
+}
+
+void gamemanager2::end_watch() {
+    watch_over_ = true;
+    ispused = true;
+    ghost* g = best_ghost.get();
+    show_results(g ? g->ride_time() : run_time, false, g ? g->its_manager() : nullptr);
+    show(effect_win, true);
+    if (auto* next = effect_win ? effect_win->find_child("next") : nullptr) next->set_active(false);
 }
 
 std::vector<zl::GameObject*> gamemanager2::FindInActiveObjectsByTag(const std::string& tag) {
@@ -142,6 +226,8 @@ void gamemanager2::update() {
         press_held_controls();
     }
     if (w.input().back_pressed) back();
+    if (watching_ && !watch_over_)
+        if (ghost* g = best_ghost.get(); !g || g->over()) end_watch();
     if (ispused) return;
     if (!rider_down && !isads) run_time += world().time().delta();
     Manage_petrol();
@@ -210,7 +296,7 @@ void gamemanager2::Win() {
     ispused = true;
     won = true;
     allsounds();
-    show_results();
+    show_results(run_time, true);
     show(effect_win, true);
     if (auto* s = sounds.get()) s->play("victory");
 }
@@ -230,19 +316,32 @@ void set_text_of(zl::GameObject* panel, std::string_view child, const std::strin
 
 }  // namespace
 
-void gamemanager2::show_results() {
+void gamemanager2::show_results(float seconds, bool judge, gamemanager2* of) {
     zl::World& w = world();
     zl::ProgressStore& st = w.store();
-    stars = stars_for(run_time, star_times);
+    stars = stars_for(seconds, star_times);
     float best = best_time(w, level_);
-    if (best < 0 || run_time < best) st.set_float(best_key(level_), run_time);
+    if (judge) {
+        const bool new_best = best < 0 || seconds < best;
+        if (new_best) st.set_float(best_key(level_), seconds);
+        if (run_record_) {
+            // A best time saved before runs were kept has no run yet: this one stands for it.
+            run_record_->keep(new_best || !best_run::has(w, level_, true));
+            run_record_.reset();
+        }
+    }
     zl::GameObject* panel = effect_win.get();
     if (!panel) return;
-    set_text_of(panel, "results/txt_time", fa_seconds(run_time));
-    set_text_of(panel, "results/txt_xp", zl::fa_number(st.get_int("XP") - xp_at_start_));
-    set_text_of(panel, "results/txt_coins", zl::fa_number(coins_this_run_));
+    if (zl::GameObject* replay = panel->find_child("btn_replay"))
+        replay->set_active(best_run::has(w, level_, false));
+    set_text_of(panel, "results/txt_time", fa_seconds(seconds));
+    // A watched run's own XP and coins, from the world it plays in.
+    gamemanager2& run = of ? *of : *this;
+    set_text_of(panel, "results/txt_xp",
+                zl::fa_number(run.world().store().get_int("XP") - run.xp_at_start_));
+    set_text_of(panel, "results/txt_coins", zl::fa_number(run.coins_this_run_));
     // The best before this run; a first finish is its own best.
-    set_text_of(panel, "results/txt_best", fa_seconds(best < 0 ? run_time : best));
+    set_text_of(panel, "results/txt_best", fa_seconds(best < 0 ? seconds : best));
     for (int i = 0; i < 3; ++i) {
         zl::GameObject* star = panel->find_child("star_" + std::to_string(i));
         if (auto* img = zl::find_component_on<zl::Image>(star))
@@ -433,6 +532,8 @@ void gamemanager2::describe(zl::Describe<gamemanager2>& d) {
         .handler("Close_panel_Pouse", &gamemanager2::Close_panel_Pouse)
         .handler("reset", &gamemanager2::reset)
         .handler("Retry", &gamemanager2::Retry)
+        .handler("Watch_replay", &gamemanager2::Watch_replay)
+        .handler("Toggle_ghost", &gamemanager2::Toggle_ghost)
         .handler("Menu", &gamemanager2::Menu)
         .handler("Shop", &gamemanager2::Shop)
         .handler("Load_level", &gamemanager2::Load_level)

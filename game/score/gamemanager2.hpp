@@ -2,6 +2,10 @@
 // Runs one score-mode level: spawns the chosen bike, wires the four ride controls, the pause and
 // the panel buttons, burns fuel, fills the target bar, zooms the camera with the bike's speed,
 // offers the 200-coin continue when the tank runs dry or the rider falls, and celebrates the win.
+// Every run is recorded as it goes (best_run); a finished one is kept in the profile, the fastest
+// as the level's best run, which rides along as a ghost on the next try, and the last one for the
+// finish panel's replay (the level loaded again with that run as the only bike, watched).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@ namespace zulan {
 
 class physicPlayer;
 class sound_manager;
+class best_run;
+class ghost;
 
 class gamemanager2 : public zl::Behaviour {
   public:
@@ -45,6 +51,10 @@ class gamemanager2 : public zl::Behaviour {
     int stars = 0;       // earned at the finish (0 before it)
     bool rider_down = false;
     bool won = false;
+    zl::Ref<ghost> best_ghost;  // the best run riding along, or the watched replay
+
+    // Saved 1 while the player has switched the ghost off (the pause panel).
+    static constexpr const char* kGhostOffKey = "ghost_off";
 
     static constexpr int kContinueCost = 200;
     static constexpr float kContinueSeconds = 5;
@@ -65,6 +75,16 @@ class gamemanager2 : public zl::Behaviour {
     static std::string result_line(zl::World& w);
     // Finish panel: ride the level again at once (the automatic load is dropped).
     void Retry();
+    // Finish panel: the level again with the last finished run as its only bike (the automatic
+    // load is dropped); its end shows the finish panel once more.
+    void Watch_replay();
+    // Pause panel: the ghost on or off (saved).
+    void Toggle_ghost();
+    // This level plays the last finished run for watching, not a ride.
+    bool watching() const { return watching_; }
+
+    gamemanager2();
+    ~gamemanager2() override;
 
     void awake() override;
     void start() override;
@@ -105,7 +125,16 @@ class gamemanager2 : public zl::Behaviour {
     uint64_t pause_generation_ = 0;  // a resume before the freeze cancels it
     bool reported_fuel_ = false;
     zl::Routine fall_panel();
-    void show_results();
+    // The finish panel's results for a run of `seconds`; with `judge`, the run is judged
+    // against the saved best and kept (the new best time, the recording). `of`: the manager of
+    // the watched run, whose XP and coins it shows.
+    void show_results(float seconds, bool judge, gamemanager2* of = nullptr);
+    void start_ghost();
+    void show_ghost_switch();
+    void end_watch();
+    std::unique_ptr<best_run> run_record_;
+    bool watching_ = false;
+    bool watch_over_ = false;
     void press_held_controls();
     bool took_held_keys_ = false;
     int coins_this_run_ = 0;

@@ -9,6 +9,7 @@
 #include "game/score/coin_collact.hpp"
 #include "game/score/cow.hpp"
 #include "game/score/gamemanager2.hpp"
+#include "game/score/ghost.hpp"
 #include "game/score/move_text.hpp"
 #include "game/score/phisicmotor_manager.hpp"
 #include "game/score/physicPlayer.hpp"
@@ -32,6 +33,7 @@ void register_score_types(zl::Registry& r) {
     r.add<LoukLevels>("LoukLevels");
     r.add<phisicmotor_manager>("phisicmotor_manager");
     r.add<border_manager>("border_manager");
+    r.add<ghost>("ghost");
 }
 
 }  // namespace zulan

@@ -98,6 +98,8 @@ TEST_F(Binary, BadCommandLinesSayWhatIsWrongAndExitTwo) {
         {"--headless --scene menu --frames 99999999999999999999", "--frames takes a whole number"},
         {"--headless --scene menu --frames 3x", "--frames takes a whole number"},
         {"--headless --scene menu --seed -1", "--seed takes a whole number"},
+        {"--headless --scene menu --audio-out /nonexistent-dir/mix.wav",
+         "--audio-out /nonexistent-dir/mix.wav: no folder /nonexistent-dir to write it in"},
         {"--headless --scene menu --seed ' 4'", "--seed takes a whole number"},
         {"--headless --content /nonexistent/zulan",
          "--content /nonexistent/zulan: no content folder"},
@@ -291,6 +293,24 @@ struct Recorded : ::testing::Test {
         return m.size() > 1 ? m[1].str() : "";
     }
 };
+
+TEST_F(Recorded, AudioOutWritesTheRunsMixAsAWavFileOfItsLength) {
+    const fs::path wav = dir / "mix.wav";
+    fs::create_directories(dir);
+    auto r = run("--headless --scene score_1 --autopilot --seed 3 --frames 120 --audio-out " +
+                 wav.string() + data("audio"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream in(wav, std::ios::binary);
+    std::string head(44, '\0');
+    ASSERT_TRUE(in.read(head.data(), 44));
+    EXPECT_EQ(head.substr(0, 4), "RIFF");
+    EXPECT_EQ(head.substr(8, 8), "WAVEfmt ");
+    // 2 s of 44100 Hz mono 16-bit samples after the header (the autopilot's 120 frames).
+    const auto data_bytes = uint32_t(uint8_t(head[40])) | uint32_t(uint8_t(head[41])) << 8 |
+                            uint32_t(uint8_t(head[42])) << 16 | uint32_t(uint8_t(head[43])) << 24;
+    EXPECT_NEAR(double(data_bytes) / (2 * 44100), 2.0, 0.05);
+    EXPECT_EQ(fs::file_size(wav), 44 + data_bytes);
+}
 
 TEST_F(Recorded, ReplaysEndInTheRecordedStateHash) {
     const std::string walk =
