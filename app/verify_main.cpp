@@ -31,7 +31,6 @@
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "game/game_types.hpp"
-#include "game/score/best_run.hpp"
 #include "game/score/gamemanager2.hpp"
 
 namespace {
@@ -195,8 +194,6 @@ int main(int argc, char** argv) {
     world.set_store(&store);
     replay->prepare(world);
     zl::install_engine_systems(world);
-    // The replayed run is not kept as a best run: the worker writes no files.
-    zulan::best_run::never_record(world);
     if (!world.scenes().load_now(level))
         return refuse("another level: " + level + " does not load");
     while (!replay->done() && !world.quit_requested()) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,10 @@ void set_limit(int resource, rlim_t value) {
     setrlimit(resource, &r);
 }
 
+// The most a worker may write: the recording of the run it replays (a recording is at most
+// 1 MiB, and the longest run the verifier plays writes less than this).
+constexpr rlim_t kMaxWrittenBytes = 16 << 20;
+
 }  // namespace
 
 VerifyOutcome Verifier::run(const std::vector<std::string>& args, const std::string& input) {
@@ -62,6 +67,25 @@ VerifyOutcome Verifier::run(const std::vector<std::string>& args, const std::str
     const rlim_t cpu = rlim_t(std::max(1, limits_.cpu_sec));
     const rlim_t memory = rlim_t(limits_.memory_bytes);
     const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // The replayed level records its run as the game does (the finish panel shows whether one
+    // was kept, and that is part of the state): into a folder of the worker's own, removed with
+    // it, and no file past kMaxWrittenBytes.
+    std::string tmp_dir = (std::filesystem::temp_directory_path() / "zulan-verify-XXXXXX").string();
+    if (!mkdtemp(tmp_dir.data())) tmp_dir.clear();
+    struct RemoveDir {
+        std::string dir;
+        ~RemoveDir() {
+            std::error_code ec;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        }
+    } remove_dir{tmp_dir};
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env_text.emplace_back(*e);
+    if (!tmp_dir.empty()) env_text.push_back("TMPDIR=" + tmp_dir);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -71,13 +95,13 @@ VerifyOutcome Verifier::run(const std::vector<std::string>& args, const std::str
         close_range(3, ~0U, 0);
         set_limit(RLIMIT_CPU, cpu);
         if (kLimitsAddressSpace) set_limit(RLIMIT_AS, memory);
-        set_limit(RLIMIT_FSIZE, 0);  // it writes nothing but its answer on the pipe
+        set_limit(RLIMIT_FSIZE, kMaxWrittenBytes);  // its run's recording, in its own folder
         set_limit(RLIMIT_CORE, 0);
         set_limit(RLIMIT_NOFILE, 64);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (null_fd >= 0) close(null_fd);
