@@ -147,7 +147,8 @@ bool known_call(std::string_view call) {
                                   "PurchaseItem",
                                   "UpdatePlayerStatistics",
                                   "GetLeaderboard",
-                                  "UpdateUserTitleDisplayName"};
+                                  "UpdateUserTitleDisplayName",
+                                  "ExecuteCloudScript"};
     for (const char* c : calls)
         if (call == c) return true;
     return false;
@@ -450,6 +451,7 @@ const char* kPostgresSchema = R"sql(
     CREATE TABLE IF NOT EXISTS statistics (
         player_id TEXT NOT NULL REFERENCES players(id), name TEXT NOT NULL,
         value BIGINT NOT NULL, updated BIGINT NOT NULL, seq BIGINT NOT NULL,
+        gone BIGINT NOT NULL DEFAULT 0,
         PRIMARY KEY (player_id, name));
     CREATE INDEX IF NOT EXISTS statistics_board ON statistics (name, value DESC, updated);
     CREATE INDEX IF NOT EXISTS statistics_seq ON statistics (seq);
@@ -487,6 +489,7 @@ void Backend::create_schema() {
             db_->exec(kSqliteSchema);
             update_sqlite_schema();
         }
+        create_run_schema();
         // The statistics' change numbers go on from the highest there is.
         db_->exec(
             "INSERT INTO counters (name, value) SELECT 'statistics', COALESCE(MAX(seq), 0) "
@@ -548,6 +551,10 @@ void Backend::update_sqlite_schema() {
         db_->exec("UPDATE statistics SET seq = rowid");
     }
     db_->exec("CREATE INDEX IF NOT EXISTS statistics_seq ON statistics (seq)");
+    // A row taken off its board (a level's new season) stays, marked, so that every process's
+    // boards learn of it by its change number.
+    if (!has_column(*db_, "statistics", "gone"))
+        db_->exec("ALTER TABLE statistics ADD COLUMN gone INTEGER NOT NULL DEFAULT 0");
 }
 
 namespace {
@@ -698,6 +705,8 @@ Reply Backend::throttled(int retry_after) {
 
 size_t Backend::max_body(std::string_view call) {
     // Ten values of 300000 bytes, escaped, fit in 4 MB; no other call needs more than a little.
+    // A submitted run carries its recording (kMaxRecording, escaped).
+    if (call == "ExecuteCloudScript") return 2 * kMaxRecording + 64 * 1024;
     return call == "UpdateUserData" ? kMaxBody : 64 * 1024;
 }
 
@@ -788,6 +797,7 @@ Reply Backend::dispatch(const std::string& call, const json& body, const std::st
     if (call == "UpdatePlayerStatistics") return update_statistics(body, player);
     if (call == "GetLeaderboard") return get_leaderboard(body);
     if (call == "UpdateUserTitleDisplayName") return update_display_name(body, player);
+    if (call == "ExecuteCloudScript") return execute_cloud_script(body, player);
     return err(404, "InvalidAPIEndpoint", 1131, "No such API method: " + call);
 }
 
@@ -1082,6 +1092,10 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                                                 " characters without control characters.");
         if (!s.contains("Value") || !as_int32(s["Value"], v))
             return invalid("Statistics", "Each update needs a 32-bit whole Value.");
+        // Only a replayed run posts these (server/runs.cpp).
+        if (verifier_ && is_verified_statistic(name))
+            return err(403, "APINotEnabledForGameClientAccess", 1082,
+                       "The API is not enabled for game client access");
         updates.emplace_back(std::move(name), v);
     }
     return write([&](Db& db) -> Reply {
@@ -1106,10 +1120,11 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                 statistics_written_ = true;
                 continue;
             }
-            Stmt cur(db, "SELECT value, updated FROM statistics WHERE player_id = ? AND name = ?");
+            Stmt cur(db, "SELECT value, gone FROM statistics WHERE player_id = ? AND name = ?");
             cur.bind(1, player).bind(2, name);
             int64_t next = value;
-            if (cur.step()) {
+            // A row taken off its board at a new season starts again from this value.
+            if (cur.step() && cur.int_at(1) == 0) {
                 int64_t old = cur.int_at(0);
                 switch (agg) {
                     case Aggregation::Last:
@@ -1131,7 +1146,7 @@ Reply Backend::update_statistics(const json& body, const std::string& player) {
                      "INSERT INTO statistics (player_id, name, value, updated, seq) VALUES "
                      "(?, ?, ?, ?, 0) "
                      "ON CONFLICT (player_id, name) DO UPDATE SET value = excluded.value, "
-                     "updated = excluded.updated, seq = excluded.seq");
+                     "updated = excluded.updated, seq = excluded.seq, gone = 0");
             put.bind(1, player).bind(2, name).bind(3, next).bind(4, now).run();
             statistics_written_ = true;
         }
@@ -1155,6 +1170,7 @@ Reply Backend::get_leaderboard(const json& body) {
         if (!as_int32(body["MaxResultsCount"], max) || max < 1 || max > 100)
             return invalid("MaxResultsCount", "MaxResultsCount must be between 1 and 100.");
     }
+    if (auto earlier = earlier_season_board(stat, body, start, max)) return *earlier;
     // The page from the board in memory, with each player's id and name (caught up with what
     // other processes committed in the background, refresh_loop).
     boards_.catch_up(reader(), kBoardMaxAge);
@@ -1166,7 +1182,7 @@ Reply Backend::get_leaderboard(const json& body) {
         if (e.name) row["DisplayName"] = std::move(*e.name);
         board.push_back(std::move(row));
     }
-    return ok({{"Leaderboard", board}, {"Version", 0}});
+    return ok({{"Leaderboard", board}, {"Version", board_version(stat)}});
 }
 
 Reply Backend::update_display_name(const json& body, const std::string& player) {

@@ -34,6 +34,8 @@
 
 namespace zs {
 
+class Verifier;
+
 struct Request {
     std::string call;  // "LoginWithAndroidDeviceID", from /Client/<call>
     std::string content_type;
@@ -73,6 +75,12 @@ class Backend {
     static size_t max_body(std::string_view call);
 
     const Title& title() const { return title_; }
+    // Verified score runs (server/runs.cpp): with a verifier, ExecuteCloudScript serves
+    // "submitRun" and "listRuns", the verified statistics (best_time, time_score_N) are refused
+    // to UpdatePlayerStatistics, and a level whose digest changed starts its board's next season.
+    void enable_verification(std::shared_ptr<Verifier> verifier);
+    // best_time and time_score_1..time_score_20.
+    static bool is_verified_statistic(const std::string& name);
     // The wall clock GetTime reports; tests and benches leave it alone.
     std::function<std::chrono::system_clock::time_point()> wall_clock = [] {
         return std::chrono::system_clock::now();
@@ -91,6 +99,10 @@ class Backend {
     static constexpr size_t kMaxKeyLength = 128;
     static constexpr size_t kMaxStatisticName = 50;
     static constexpr size_t kMaxStatisticsPerCall = 25;
+    // The largest recording submitRun takes, and how far a claimed time may be from the
+    // replayed one (the game shows hundredths).
+    static constexpr size_t kMaxRecording = 1024 * 1024;
+    static constexpr double kTimeTolerance = 0.005;
 
   private:
     using json = nlohmann::json;
@@ -106,6 +118,20 @@ class Backend {
     Reply update_statistics(const json& body, const std::string& player);
     Reply get_leaderboard(const json& body);
     Reply update_display_name(const json& body, const std::string& player);
+    Reply execute_cloud_script(const json& body, const std::string& player);
+    json submit_run(const json& param, const std::string& player);
+    json list_runs(const std::string& player);
+    void create_run_schema();
+    // The level's newest season (-1: none yet), and its digest.
+    int64_t current_season(Db& db, const std::string& level, std::string* digest);
+    // The season of the level as `digest` makes it: the current one, or a new one (its board
+    // emptied) when the level changed. Writer only.
+    int64_t season_for(Db& db, const std::string& level, const std::string& digest);
+    // The Version GetLeaderboard reports for a statistic, and the page of an earlier season's
+    // board when the request asks for one.
+    int64_t board_version(const std::string& stat);
+    std::optional<Reply> earlier_season_board(const std::string& stat, const json& body,
+                                              int32_t start, int32_t max);
 
     // "" when the ticket is missing, forged or expired.
     std::string session_player(const std::string& ticket);
@@ -143,6 +169,7 @@ class Backend {
     std::string db_where_;
     std::unique_ptr<Db> db_;  // the writer's connection
     std::string ticket_key_;  // signs tickets (the database's, shared by its processes)
+    std::shared_ptr<Verifier> verifier_;
     std::mutex write_mutex_;
     std::condition_variable write_cv_, done_cv_;
     std::deque<WriteJob*> queue_;

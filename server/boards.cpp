@@ -27,17 +27,21 @@ void Boards::catch_up(Db& db, std::chrono::milliseconds max_age) {
     if (last_started_ > asked) return;
     last_started_ = steady_ns();
     Stmt changed(db,
-                 "SELECT s.name, s.value, s.updated, p.rowid, s.seq, p.id, p.display_name "
+                 "SELECT s.name, s.value, s.updated, p.rowid, s.seq, p.id, p.display_name, s.gone "
                  "FROM statistics s JOIN players p ON p.id = s.player_id WHERE s.seq > ? "
                  "ORDER BY s.seq");
     changed.bind(1, seen_);
     if (!changed.step()) return;
     std::unique_lock lock(mutex_);
     do {
+        seen_ = std::max(seen_, changed.int_at(4));
+        if (changed.int_at(7) != 0) {
+            remove_locked(changed.text_at(0), changed.int_at(3));
+            continue;
+        }
         apply_locked(changed.text_at(0), changed.int_at(3), changed.int_at(1), changed.int_at(2),
                      changed.text_at(5),
                      changed.null_at(6) ? std::nullopt : std::optional(changed.text_at(6)));
-        seen_ = std::max(seen_, changed.int_at(4));
     } while (changed.step());
 }
 
@@ -63,6 +67,15 @@ void Boards::apply_locked(const std::string& name, int64_t player, int64_t value
         it->second = key;
     }
     b.tree.insert(key);
+}
+
+void Boards::remove_locked(const std::string& name, int64_t player) {
+    auto b = boards_.find(name);
+    if (b == boards_.end()) return;
+    auto it = b->second.at.find(player);
+    if (it == b->second.at.end()) return;
+    b->second.tree.erase(it->second);
+    b->second.at.erase(it);
 }
 
 std::vector<BoardEntry> Boards::page(const std::string& name, size_t start, size_t count) const {

@@ -11,6 +11,7 @@
 // boards. So every server process on one database keeps its own trees: its own commits are on
 // them at once (the writer catches up after each), other processes' within a moment
 // (Backend::refresh_loop).
+// A row marked gone (a level's new season, server/runs.cpp) takes its player off that board.
 // The players' ids and names come with them (a new name renumbers its player's statistics), so
 // a page is answered from memory alone.
 #include <array>
@@ -65,6 +66,7 @@ class Boards {
     };
     void apply_locked(const std::string& name, int64_t player, int64_t value, int64_t updated,
                       const std::string& id, std::optional<std::string> shown);
+    void remove_locked(const std::string& name, int64_t player);
     struct Who {
         std::array<char, 16> id{};  // PlayFabIds are 16 characters
         uint8_t id_size = 0;

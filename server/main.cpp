@@ -13,6 +13,12 @@
 //   --max-per-address N   connections open at once from one address (512)
 //   --workers N           threads running calls (32)
 //   --head-timeout SEC    time a request's head may take to arrive (10)
+//   --verify              verified score runs: ExecuteCloudScript "submitRun" plays each
+//                         run's recording again in a worker (build/zulan-verify) on the game's
+//                         content, and only such runs post best_time and time_score_N
+//   --verifier FILE       the verifier program (implies --verify)
+//   --content DIR         the content the verifier plays on (the game's content/)
+//   --verify-workers N    recordings played at once (one per core)
 // The first line on standard output is "listening on http://<host>:<port>".
 #include <atomic>
 #include <chrono>
@@ -29,21 +35,25 @@
 #include "server/backend.hpp"
 #include "server/http_server.hpp"
 #include "server/title.hpp"
+#include "server/verifier.hpp"
 
 namespace {
 
 const char* kUsage =
     "usage: zulan-server --db FILE|postgresql://... [--port N] [--host ADDR] [--title FILE] "
     "[--project FILE] "
-    "[--log] [--max-per-address N] [--workers N] [--head-timeout SEC]\n";
+    "[--log] [--max-per-address N] [--workers N] [--head-timeout SEC] [--verify] "
+    "[--verifier FILE] [--content DIR] [--verify-workers N]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string db, host = "127.0.0.1", title_file = ZULAN_SERVER_TITLE,
                     project = ZULAN_PROJECT_FILE;
+    std::string verifier = ZULAN_VERIFIER, content = ZULAN_SERVER_CONTENT;
     int port = 0;
-    bool log = false;
+    bool log = false, verify = false;
+    zs::VerifyLimits verify_limits;
     zs::HttpLimits limits;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -89,6 +99,22 @@ int main(int argc, char** argv) {
                 return 2;
             }
             limits.head_timeout_sec = t;
+        } else if (a == "--verify") {
+            verify = true;
+        } else if (a == "--verifier") {
+            if (!value(verifier)) break;
+            verify = true;
+        } else if (a == "--content") {
+            if (!value(content)) break;
+        } else if (a == "--verify-workers") {
+            if (!value(v)) break;
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n < 1 || n > 1024) {
+                std::fprintf(stderr, "zulan-server: --verify-workers takes 1 to 1024\n");
+                return 2;
+            }
+            verify_limits.workers = int(n);
         } else if (a == "--log") {
             log = true;
         } else if (a == "--help" || a == "-h") {
@@ -120,6 +146,9 @@ int main(int argc, char** argv) {
 
     try {
         zs::Backend backend(*title, db);
+        if (verify)
+            backend.enable_verification(
+                std::make_shared<zs::Verifier>(verifier, content, verify_limits));
         // Every connection is a descriptor: take all the system allows this process.
         rlimit files{};
         if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

@@ -23,7 +23,8 @@ bool is_login(const std::string& name) {
 // Calls that change the player's data: never lost to a throttled answer.
 bool is_write(const std::string& name) {
     return name == "UpdateUserData" || name == "UpdatePlayerStatistics" ||
-           name == "UpdateUserTitleDisplayName" || name == "PurchaseItem";
+           name == "UpdateUserTitleDisplayName" || name == "PurchaseItem" ||
+           name == "ExecuteCloudScript";
 }
 
 // A managed title id is letters and digits; anything else would change the host name.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/net/net_system.hpp"
 #include "engine/platform/device_identity.hpp"
+#include "engine/store/progress_store.hpp"
 
 namespace zulan {
 
@@ -115,6 +117,66 @@ int PlayfabManager::LevelTimeValue(float seconds) {
 void PlayfabManager::PostLevelTime(zl::World& w, int level, float seconds) {
     if (level < 1 || level > ScoreLevels || !std::isfinite(seconds) || !(seconds > 0)) return;
     UpdateStatistic(w, LevelTimeStatistic(level), LevelTimeValue(seconds));
+}
+
+void PlayfabManager::SubmitRun(zl::World& w, int level, std::string recording, int xp,
+                               double time_sec, RunDone onDone) {
+    zl::World* world = &w;
+    const int64_t ms = std::llround(time_sec * 1000.0);
+    const int value = int(std::clamp<int64_t>(-ms, INT32_MIN, INT32_MAX));
+    auto fallback = [world, level, value, onDone](const std::string& why) {
+        zl::log::info("submitRun is not served ({}): posting the run's own statistics", why);
+        const int total = world->store().get_int("XP");
+        zl::net::playfab(*world).call(
+            "UpdatePlayerStatistics",
+            {{"Statistics",
+              json::array({{{"StatisticName", LevelTimeStatistic(level)}, {"Value", value}},
+                           {{"StatisticName", "best_time"}, {"Value", total}}})}},
+            [onDone](const json&) {
+                zl::log::info("UpdateStatistic (SubmitRun) completed.");
+                RunVerdict v;
+                v.posted_unverified = true;
+                if (onDone) onDone(v);
+            },
+            [onDone](const zl::net::PlayFabError& e) {
+                RunVerdict v;
+                v.why = e.message;
+                if (onDone) onDone(v);
+            });
+    };
+    json request = {{"FunctionName", "submitRun"},
+                    {"FunctionParameter",
+                     {{"level", "score_" + std::to_string(level)},
+                      {"recording", std::move(recording)},
+                      {"claim", {{"xp", xp}, {"time", time_sec}}}}},
+                    {"GeneratePlayStreamEvent", false}};
+    zl::net::playfab(w).call(
+        "ExecuteCloudScript", std::move(request),
+        [fallback, onDone](const json& data) {
+            const json* r = data.is_object() && data.contains("FunctionResult")
+                                ? &data["FunctionResult"]
+                                : nullptr;
+            if (!r || !r->is_object() || !r->contains("accepted") ||
+                !(*r)["accepted"].is_boolean()) {
+                std::string why = "no result";
+                if (data.is_object() && data.contains("Error") && data["Error"].is_object())
+                    why = data["Error"].value("Error", why);
+                fallback(why);
+                return;
+            }
+            RunVerdict v;
+            v.accepted = (*r)["accepted"].get<bool>();
+            v.why = r->value("why", std::string());
+            if (r->contains("xp") && (*r)["xp"].is_number_integer()) v.xp = (*r)["xp"].get<int>();
+            if (r->contains("time") && (*r)["time"].is_number())
+                v.time = (*r)["time"].get<double>();
+            if (v.accepted)
+                zl::log::info("submitRun: verified, {} XP in {:.2f} s", v.xp, v.time);
+            else
+                zl::log::info("submitRun: not on the board: {}", v.why);
+            if (onDone) onDone(v);
+        },
+        [fallback](const zl::net::PlayFabError& e) { fallback(e.error); });
 }
 
 void PlayfabManager::LoadLeaderboards(zl::World& w, const std::vector<std::string>& boards,

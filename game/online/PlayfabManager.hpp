@@ -68,6 +68,25 @@ class PlayfabManager {
     // load's answers are dropped and it never calls back.
     static void LoadLeaderboards(zl::World& w, const std::vector<std::string>& boards,
                                  Done onSuccess, Done onFailed);
+
+    // How a submitted score run was taken: verified (posted with the replayed values), refused
+    // by the verifier (why), or posted by the player's own statistics where the backend has no
+    // verifier (posted_unverified: the managed title, which runs no native code).
+    struct RunVerdict {
+        bool accepted = false;
+        bool posted_unverified = false;
+        std::string why;
+        int xp = 0;
+        double time = 0;
+    };
+    using RunDone = std::function<void(const RunVerdict&)>;
+    // A finished run of score level `level` (1..20) with its recording (the text of a
+    // --record file): ExecuteCloudScript "submitRun", which plays it again and posts the level's
+    // best time ("time_score_N", minus the time in milliseconds) and the verified XP
+    // ("best_time"). A backend without the function (an answer without its result, or an
+    // error) gets the plain UpdatePlayerStatistics of the time and the local XP total instead.
+    static void SubmitRun(zl::World& w, int level, std::string recording, int xp, double time_sec,
+                          RunDone onDone = nullptr);
     // The stored rows of a board (empty when it has none).
     static const std::vector<PlayerLeaderboardEntry>& GetLeaderboard(const std::string& board);
 

@@ -103,6 +103,16 @@ bool best_run::has(zl::World& w, int level, bool best) {
     return path.empty() ? in_memory(w, level, best) != nullptr : fs::exists(path, ec);
 }
 
+std::string best_run::text(zl::World& w, int level, bool best) {
+    fs::path path = file(w, level, best);
+    if (path.empty()) {
+        const std::string* kept = in_memory(w, level, best);
+        return kept ? *kept : std::string();
+    }
+    std::error_code ec;
+    return fs::exists(path, ec) ? read_all(path) : std::string();
+}
+
 std::optional<zl::InputReplay> best_run::load(zl::World& w, int level, bool best) {
     if (!has(w, level, best)) return std::nullopt;
     fs::path path = file(w, level, best);

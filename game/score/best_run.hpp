@@ -48,6 +48,8 @@ class best_run : public zl::InputObserver {
     // That run read back and checked against this content and scene; nullopt when there is
     // none, or (logged) when it cannot be played here (damaged, made on other content).
     static std::optional<zl::InputReplay> load(zl::World& w, int level, bool best = true);
+    // That run's recording as its text ("" when the profile holds none).
+    static std::string text(zl::World& w, int level, bool best = true);
     // The world records no runs (a ghost's own world, which plays a recording).
     static void never_record(zl::World& w);
     // content_digest() of the world's content folder, worked out once per folder.

@@ -10,6 +10,7 @@
 #include "engine/core/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/net/net_system.hpp"
 #include "engine/scene/scene_manager.hpp"
 #include "engine/store/progress_store.hpp"
 #include "engine/text/digits.hpp"
@@ -160,6 +161,19 @@ void gamemanager2::start() {
          &gamemanager2::Btnrelise_rotation);
     wire(btnrotate1.get(), &gamemanager2::Btndown_rotation_back, &gamemanager2::Btnrelise_rotation);
     start_ghost();
+}
+
+void gamemanager2::submit_run() {
+    zl::World& w = world();
+    // Only a signed-in player who took a name at the score hub is on the boards (as the hub
+    // posts the XP total); the answer is only logged, never part of the ride. A world without
+    // the network (a replay, the verifier) sends nothing.
+    auto* net = w.system<zl::net::NetSystem>();
+    if (!net || !net->client().has_session() || !w.store().has("User")) return;
+    std::string recording = best_run::text(w, level_, false);
+    if (recording.empty()) return;
+    PlayfabManager::SubmitRun(w, level_, std::move(recording),
+                              w.store().get_int("XP") - xp_at_start_, double(run_time));
 }
 
 void gamemanager2::start_ghost() {
@@ -346,10 +360,10 @@ void gamemanager2::show_results(float seconds, bool judge, gamemanager2* of) {
         const bool new_best = best < 0 || seconds < best;
         if (new_best) st.set_float(best_key(level_), seconds);
         if (stars > best_stars(w, level_)) st.set_int(stars_key(level_), stars);
-        PlayfabManager::PostLevelTime(w, level_, seconds);
+        // The level's time goes to its board with the run's recording (submit_run).
         if (run_record_) {
             // A best time saved before runs were kept has no run yet: this one stands for it.
-            run_record_->keep(new_best || !best_run::has(w, level_, true));
+            if (run_record_->keep(new_best || !best_run::has(w, level_, true))) submit_run();
             run_record_.reset();
         }
     }

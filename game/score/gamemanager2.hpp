@@ -132,6 +132,9 @@ class gamemanager2 : public zl::Behaviour {
     // against the saved best and kept (the new best time, the recording). `of`: the manager of
     // the watched run, whose XP and coins it shows.
     void show_results(float seconds, bool judge, gamemanager2* of = nullptr);
+    // The finished run just kept goes to the boards with its recording (submitRun, verified
+    // where the backend replays runs).
+    void submit_run();
     void start_ghost();
     void show_ghost_switch();
     void end_watch();
