@@ -15,12 +15,12 @@ namespace zl {
 
 std::vector<float> read_wav_mono(const std::filesystem::path& file) {
     std::vector<float> out;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buf, &len)) return out;
+    if (!SDL_LoadWAV(file.string().c_str(), &wav, &buf, &len)) return out;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, kMixRate) <
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, 1, kMixRate) <
         0) {
         SDL_FreeWAV(buf);
         return out;
