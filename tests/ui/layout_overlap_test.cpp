@@ -21,6 +21,7 @@
 #include "engine/ui/ui_system.hpp"
 #include "game/game_types.hpp"
 #include "tests/support/pinned_fonts.hpp"
+#include "tests/support/scene_files.hpp"
 
 using namespace zl;
 
@@ -96,15 +97,6 @@ const std::vector<State> kStates = {
 const std::set<std::string> kKnownFailures = {
 };
 // clang-format on
-
-std::vector<std::string> every_scene() {
-    std::vector<std::string> names;
-    for (auto& f :
-         std::filesystem::directory_iterator(std::filesystem::path(ZULAN_CONTENT_DIR) / "scenes"))
-        if (f.path().extension() == ".json") names.push_back(f.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class LayoutOverlap : public ::testing::TestWithParam<std::string> {
   protected:
@@ -190,7 +182,8 @@ TEST_P(LayoutOverlap, NoElementsOverlapOrLeaveTheSafeArea) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScene, LayoutOverlap, ::testing::ValuesIn(every_scene()),
+INSTANTIATE_TEST_SUITE_P(EveryScene, LayoutOverlap,
+                         ::testing::ValuesIn(zl::test::every_scene_file()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

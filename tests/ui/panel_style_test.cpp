@@ -22,6 +22,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
 #include "game/game_types.hpp"
+#include "tests/support/scene_files.hpp"
 
 using namespace zl;
 
@@ -149,15 +150,6 @@ std::vector<std::string> problems(World& w) {
     return out;
 }
 
-std::vector<std::string> every_scene() {
-    std::vector<std::string> names;
-    for (auto& f :
-         std::filesystem::directory_iterator(std::filesystem::path(ZULAN_CONTENT_DIR) / "scenes"))
-        if (f.path().extension() == ".json") names.push_back(f.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class PanelStyle : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
@@ -180,7 +172,7 @@ TEST_P(PanelStyle, EveryPanelDimsClosesTopLeftAndHasTheBandTitle) {
     for (const std::string& p : problems(h.world())) ADD_FAILURE() << GetParam() << ": " << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScene, PanelStyle, ::testing::ValuesIn(every_scene()),
+INSTANTIATE_TEST_SUITE_P(EveryScene, PanelStyle, ::testing::ValuesIn(zl::test::every_scene_file()),
                          [](const auto& info) { return info.param; });
 
 // The check itself finds each fault: a panel with no dim, a close button on the right and a
